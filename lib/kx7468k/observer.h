@@ -1,0 +1,50 @@
+// The driver's observer point: every kx7468k_… call passes it with its name,
+// its arguments, its status and how long it took.
+#pragma once
+
+#include "visa.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx7468k {
+
+struct CallRecord {
+    std::string name;               // e.g. "kx7468k_sine_wave"
+    std::vector<std::string> args;  // inputs in order, then outputs as "*name=value" after the call
+    ViStatus status = 0;
+    std::chrono::nanoseconds duration{0};
+};
+
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // Before the call runs, with its inputs formatted.  Returning a status
+    // makes the call return it at once without touching the instrument
+    // (outputs stay untouched); nullopt lets the call run.
+    virtual std::optional<ViStatus> before(const std::string& /*name*/,
+                                           const std::vector<std::string>& /*inputs*/) {
+        return std::nullopt;
+    }
+    virtual void after(const CallRecord& record) = 0;
+};
+
+// Observers are called in the order added.  Not owned.
+void add_observer(Observer* observer);
+void remove_observer(Observer* observer);
+
+// The trace file: when the environment variable KX7468K_TRACE names a file,
+// the first driver call opens it (appending) and every call writes one line:
+//   <name>(<arg>, <arg>, ...) -> <status>
+// (format documented in docs/protocol.md).  Returns false and leaves the
+// trace off when the file cannot be opened.
+bool enable_trace_from_environment();
+void disable_trace();
+
+// Formats a number the way every trace and command does ("C" locale, shortest
+// round-trip form).
+std::string format_number(double value);
+
+}  // namespace kx7468k

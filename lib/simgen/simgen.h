@@ -1,0 +1,110 @@
+// The simulated generator: a device on the simulated bus that speaks the
+// command set of docs/protocol.md with its own parser, keeps its settings per
+// channel, knows each model's limits and keeps an SCPI error queue.
+#pragma once
+
+#include "simbus.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace simgen {
+
+struct Config {
+    std::string resource = "VXI0::1::INSTR";
+    std::string model = "7468K";     // second field of *IDN?, as reported (may carry blanks)
+    std::string firmware = "2.0";    // fourth field of *IDN?
+    std::string maker = "KXI";
+    std::string serial = "0";
+    int slot = 1;
+    int logical_address = 1;
+    int manufacturer_id = 3412;
+    int model_code = -1;             // -1: derived from the model (7468, 7467, 7400, ...)
+};
+
+// Settings of one channel (names follow the protocol's commands).
+struct ChannelState {
+    int output = 0;
+    int function_mode = 0;          // 0 FIX … 7 COUN
+    int shape = 1;                  // 1 SIN … 9 DC
+    int modulation_type = 0;
+    double frequency = 1e6, amplitude = 5.0, offset = 0.0;
+    int filter = 0;
+    int sine_phase = 0, sine_power = 1, triangle_phase = 0, triangle_power = 1;
+    int square_dcycle = 50;
+    double pulse_delay = 10, pulse_rise = 10, pulse_high = 10, pulse_fall = 10;
+    double ramp_delay = 10, ramp_rise = 10, ramp_fall = 10;
+    int sinc_ncycle = 10, gauss_exponent = 10, exponential_exponent = -10;
+    int dc_percent = 100;
+    double dc_level = 5.0;
+};
+
+struct State {
+    std::vector<ChannelState> channels;  // one or two
+    int active_channel = 1;              // 1-based
+    int instrument_mode = 0;
+    int format_mode = 0;
+};
+
+class Generator : public visa::sim::Device {
+public:
+    explicit Generator(Config config);
+
+    // visa::sim::Device
+    bool attribute(ViAttr attr, ViAttrState& value) const override;
+    bool can_open() const override;
+    void write_message(const std::string& message) override;
+    bool read_message(std::string& reply) override;
+
+    const Config& config() const { return config_; }
+    std::string normalized_model() const;  // "7400" for any 7400 text, else trimmed model
+    int channel_count() const;              // 2 for a 7400 whose model has two '-' suffixes
+
+    // Copy of the present state (thread-safe); tests compare against it.
+    State state() const;
+    ChannelState channel(int number) const;  // 1-based
+    // Direct access for tests that preset a state.
+    template <class F> void modify(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        f(state_);
+    }
+    std::vector<std::string> error_queue() const;
+    std::vector<std::string> received() const;  // every message received, in order
+
+    // Faults for tests
+    void set_firmware(const std::string& firmware);
+    void set_silent(bool silent);           // no replies at all: reads time out
+    void set_refuse_open(bool refuse);      // viOpen fails
+    void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
+    void set_garbled_replies(bool garbled); // replies are not what was asked
+
+private:
+    void execute(const std::string& command);
+    mutable std::mutex mutex_;
+    Config config_;
+    State state_;
+    std::deque<std::string> errors_;
+    std::deque<std::string> replies_;
+    std::vector<std::string> received_;
+    bool silent_ = false, refuse_open_ = false, garbled_ = false;
+    std::vector<ViAttr> failing_attributes_;
+};
+
+// Puts a new generator on the simulated bus and returns it.
+std::shared_ptr<Generator> add_generator(const Config& config);
+
+// The bus setting a user gives in KX7468_SIMBUS: entries separated by ';',
+// each a resource string followed by ',key=value' fields:
+//   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
+// keys: model, fw, slot, la, manf, code, serial, maker.  Returns false with a
+// message naming the bad entry, and nothing in `out`, when any entry is bad.
+bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);
+// Reads KX7468_SIMBUS and puts its generators on the bus, all or none.
+// Unset or empty: the bus stays empty and the result is true.
+bool install_from_environment(std::string& error);
+
+}  // namespace simgen

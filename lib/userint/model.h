@@ -1,0 +1,198 @@
+// Panel toolkit internals shared by the toolkit core, its views and its
+// tests: the resource description, the live panel model and the View
+// interface.  Nothing here depends on Qt.
+#pragma once
+
+#include "userint.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace userint {
+
+// ---------------------------------------------------------------------------
+// Resource description (what the panel resource file declares)
+
+enum class CtrlKind {
+    Numeric,    // editable number
+    Text,       // editable text
+    Ring,       // drop-down choice of labelled integer values
+    List,       // list box of labelled integer values
+    Switch,     // binary switch (0 / 1), value-changed driven
+    Toggle,     // push button that stays pressed (0 / 1)
+    Button,     // command button, commit only
+    Indicator,  // read-only number or text
+    Label,      // static text, no value
+};
+
+struct ListItem {
+    std::string label;
+    int value = 0;
+};
+
+struct CtrlDesc {
+    int id = 0;
+    std::string name;        // constant name, e.g. "MAIN_OUTPUT"
+    CtrlKind kind = CtrlKind::Numeric;
+    int dataType = VAL_DOUBLE;  // VAL_* ; Text and text indicators use VAL_STRING
+    std::string label;
+    std::string group;       // layout group within the panel ("" = panel body)
+    std::string unit;        // shown after numeric values
+    std::string callback;    // callback name, "" = none
+    std::string onText = "On", offText = "Off";  // switch captions
+    std::optional<double> min, max;
+    double step = 1.0;
+    int precision = 0;       // decimals shown for doubles
+    double defaultNumber = 0.0;
+    std::string defaultText;
+    int defaultItem = 0;     // default value of ring/list (item value)
+    std::vector<ListItem> items;
+    bool dimmed = false;     // initial attributes
+    bool visible = true;
+};
+
+struct PanelDesc {
+    int id = 0;
+    std::string name;        // constant prefix, e.g. "MAIN"
+    std::string title;
+    int columns = 1;         // groups are laid out in this many columns
+    std::vector<CtrlDesc> controls;
+    const CtrlDesc* control(int ctrlId) const;
+    const CtrlDesc* control(const std::string& ctrlName) const;
+};
+
+struct ResourceFile {
+    std::string path;
+    std::vector<PanelDesc> panels;
+    const PanelDesc* panel(int resourceId) const;
+};
+
+// Parses a resource file.  On failure returns nullopt and sets `error` to a
+// message naming the file and the place (line and column, or the panel and
+// control concerned).
+std::optional<ResourceFile> parse_resource_text(const std::string& text, const std::string& path,
+                                                std::string& error);
+std::optional<ResourceFile> load_resource_file(const std::string& path, std::string& error);
+
+// ---------------------------------------------------------------------------
+// Callback registry, filled by the program before its first LoadPanel.
+
+void register_callback(const std::string& name, CtrlCallbackPtr fn);
+CtrlCallbackPtr find_callback(const std::string& name);
+void clear_callbacks();  // tests only
+
+// Registers at static-initialisation time:
+//   static const userint::CallbackRegistration reg{{{"quit", quit}, ...}};
+struct CallbackRegistration {
+    struct Entry {
+        const char* name;
+        CtrlCallbackPtr fn;
+    };
+    CallbackRegistration(std::initializer_list<Entry> entries);
+};
+
+// ---------------------------------------------------------------------------
+// Live model
+
+struct Control {
+    const CtrlDesc* desc = nullptr;
+    double number = 0.0;     // value of every non-text kind (list/ring: chosen item's value)
+    std::string text;        // value of text kinds
+    std::vector<ListItem> items;
+    int itemIndex = -1;      // list/ring: chosen index, -1 when empty
+    bool dimmed = false;
+    bool visible = true;
+    std::optional<double> min, max;
+};
+
+struct Panel {
+    int handle = 0;
+    const PanelDesc* desc = nullptr;
+    int parent = 0;
+    bool displayed = false;
+    bool dimmed = false;
+    int top = 0, left = 0;
+    bool centred = false;
+    int activeCtrl = 0;
+    std::map<int, Control> controls;  // by control id
+    Control* control(int id);
+};
+
+// What a view is told and asked.  A view never runs callbacks: it changes
+// control values through Toolkit::operator_set_* and queues events with
+// Toolkit::post_event; the program's callbacks run only inside the pump.
+class View {
+public:
+    virtual ~View() = default;
+    virtual void panel_loaded(const Panel&) {}
+    virtual void panel_displayed(const Panel&) {}
+    virtual void panel_hidden(const Panel&) {}
+    virtual void panel_discarded(int /*handle*/) {}
+    virtual void panel_changed(const Panel&) {}        // dimmed / position / active control
+    virtual void control_changed(const Panel&, const Control&) {}  // value, attributes or items
+    virtual void message_popup(const std::string& title, const std::string& text) = 0;
+    virtual bool confirm_popup(const std::string& title, const std::string& text) = 0;
+    // Returns the chosen path, or nullopt when cancelled.
+    virtual std::optional<std::string> file_select_popup(const std::string& directory,
+                                                         const std::string& defaultSpec,
+                                                         const std::string& typeList,
+                                                         const std::string& title) = 0;
+    virtual void wait_cursor(bool on) = 0;
+    // Handle native events, waiting at most maxWait for one to arrive.
+    virtual void pump(std::chrono::milliseconds maxWait) = 0;
+    // Wait the given time while keeping windows painted.
+    virtual void delay(std::chrono::duration<double> d) = 0;
+};
+
+struct Event {
+    int panel = 0;
+    int control = 0;
+    int event = EVENT_NONE;
+};
+
+// The toolkit's single instance.
+class Toolkit {
+public:
+    static Toolkit& instance();
+
+    void set_view(View* view);  // not owned; nullptr = none
+    View* view() const;
+    // Folder that relative resource file names are resolved against; default:
+    // the folder of the running executable.
+    void set_project_dir(const std::string& dir);
+    std::string project_dir() const;
+
+    Panel* panel(int handle);
+    std::vector<const Panel*> panels() const;  // in load order
+    // Displayed panel of that resource id, the last loaded first; nullptr if none.
+    Panel* displayed_panel(int resourceId);
+
+    // Operator input, as a view reports it: the value changes now, the
+    // events are queued.  Values are converted and coerced like SetCtrlVal.
+    int operator_set_number(int panel, int control, double value);
+    int operator_set_text(int panel, int control, const std::string& value);
+    int operator_set_index(int panel, int control, int index);
+    void post_event(int panel, int control, int event);
+    bool events_pending() const;
+
+    // Forget every panel, queued event and the quit request (tests).
+    void reset();
+
+    // Idle wait of one ProcessSystemEvents call with nothing pending.
+    static constexpr std::chrono::milliseconds idle_wait{20};
+
+private:
+    Toolkit();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    friend struct ToolkitAccess;
+};
+
+// Text of the last failed toolkit call.
+const std::string& last_error();
+
+}  // namespace userint

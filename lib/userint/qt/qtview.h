@@ -1,0 +1,50 @@
+// The Qt 6 Widgets view of the panel toolkit: one window per displayed
+// panel, one adapter per control kind, built from the resource description.
+// Widgets carry the control's constant name as objectName and accessible
+// name.  Operator input is turned into toolkit events; callbacks never run
+// from a Qt signal.
+#pragma once
+
+#include "model.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace userint::qt {
+
+class QtView : public View {
+public:
+    // A QApplication must exist for the view's lifetime.
+    QtView();
+    ~QtView() override;
+
+    // Window of a loaded panel, nullptr if none.
+    QWidget* panel_widget(int panelHandle) const;
+    // Widget of a control (found by its constant name), nullptr if none.
+    QWidget* control_widget(int panelHandle, int controlId) const;
+    // Renders a loaded panel into a PNG file.
+    bool save_screenshot(int panelHandle, const std::string& path) const;
+
+    void panel_loaded(const Panel&) override;
+    void panel_displayed(const Panel&) override;
+    void panel_hidden(const Panel&) override;
+    void panel_discarded(int handle) override;
+    void panel_changed(const Panel&) override;
+    void control_changed(const Panel&, const Control&) override;
+    void message_popup(const std::string& title, const std::string& text) override;
+    bool confirm_popup(const std::string& title, const std::string& text) override;
+    std::optional<std::string> file_select_popup(const std::string& directory,
+                                                 const std::string& defaultSpec,
+                                                 const std::string& typeList,
+                                                 const std::string& title) override;
+    void wait_cursor(bool on) override;
+    void pump(std::chrono::milliseconds maxWait) override;
+    void delay(std::chrono::duration<double> d) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace userint::qt

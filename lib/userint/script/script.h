@@ -1,0 +1,89 @@
+// The scripted operator: a View that plays a queue of operator actions
+// against the toolkit model, answers popups from the same queue and records
+// every popup and busy-cursor change.  Used by tests in place of a person.
+//
+// Actions are addressed by panel resource id and control constant name.  The
+// pump performs the next action when its panel is displayed and undimmed.
+// When the program waits for the operator (ProcessSystemEvents with nothing
+// queued) and the script cannot go on — it is empty, its next action is a
+// popup answer, or its next action's panel is not shown — the operator
+// throws ScriptError, which unwinds the program back to the test.  A popup
+// with no matching answer next in the script throws as well.
+#pragma once
+
+#include "model.h"
+
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace userint::script {
+
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PopupRecord {
+    enum class Kind { Message, Confirm, FileSelect };
+    Kind kind = Kind::Message;
+    std::string title;
+    std::string text;
+    bool operator==(const PopupRecord&) const = default;
+};
+
+class Operator : public View {
+public:
+    Operator();
+    ~Operator() override;
+
+    // Control actions.  set_*: the value changes and EVENT_VAL_CHANGED then
+    // EVENT_COMMIT are queued; press: EVENT_COMMIT only; toggle: a switch or
+    // toggle button flips and EVENT_VAL_CHANGED then EVENT_COMMIT are queued;
+    // choose: a list or ring takes the item with that value.
+    Operator& set(int resourceId, const std::string& control, double value);
+    Operator& set_text(int resourceId, const std::string& control, const std::string& value);
+    Operator& press(int resourceId, const std::string& control);
+    Operator& toggle(int resourceId, const std::string& control);
+    Operator& choose(int resourceId, const std::string& control, int itemValue);
+    // Runs a test's own step when its turn comes (e.g. to change the
+    // simulated generator between two operator actions).
+    Operator& call(std::function<void()> step);
+
+    // Popup answers, consumed by the next popup of that kind.
+    Operator& dismiss();                         // message popup
+    Operator& answer(bool yes);                  // confirm popup
+    Operator& choose_file(const std::string& path);  // file selection
+    Operator& cancel_file();
+    // Answer every message popup without a script entry (still recorded).
+    void set_auto_dismiss(bool on);
+
+    // What happened
+    const std::vector<PopupRecord>& popups() const;
+    const std::vector<bool>& cursor_changes() const;  // every SetWaitCursor, in order
+    bool cursor_on() const;
+    std::size_t pending_actions() const;
+    // Throws ScriptError naming the leftover actions, if any.
+    void expect_finished() const;
+    void clear();  // drops actions and records
+
+    // View
+    void message_popup(const std::string& title, const std::string& text) override;
+    bool confirm_popup(const std::string& title, const std::string& text) override;
+    std::optional<std::string> file_select_popup(const std::string& directory,
+                                                 const std::string& defaultSpec,
+                                                 const std::string& typeList,
+                                                 const std::string& title) override;
+    void wait_cursor(bool on) override;
+    void pump(std::chrono::milliseconds maxWait) override;
+    void delay(std::chrono::duration<double> d) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace userint::script

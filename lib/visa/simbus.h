@@ -1,0 +1,64 @@
+// The simulated bus behind the VISA layer: the devices that viFindRsrc
+// lists and viOpen reaches.  Devices are added by tests, or from the
+// environment at start-up (simgen::install_from_environment).
+#pragma once
+
+#include "visa.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace visa::sim {
+
+// A device on the bus: register attributes plus a message endpoint.
+class Device {
+public:
+    virtual ~Device() = default;
+    // VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA, VI_ATTR_SLOT.
+    // Returns false for an attribute the device does not have (or cannot
+    // give right now: a device can be made to fail its reads).
+    virtual bool attribute(ViAttr attr, ViAttrState& value) const = 0;
+    // Whether viOpen on this device succeeds (a device can refuse, to test
+    // a resource that cannot be opened).
+    virtual bool can_open() const { return true; }
+    // One complete message from the controller (terminator stripped).
+    virtual void write_message(const std::string& message) = 0;
+    // Next complete reply, if one is ready.  Returns false when the device
+    // has nothing to say (the reader then times out).
+    virtual bool read_message(std::string& reply) = 0;
+};
+
+// Observer of every byte that crosses the bus (one point for tracing).
+struct TrafficTap {
+    virtual ~TrafficTap() = default;
+    virtual void written(const std::string& resource, const std::string& message) = 0;
+    virtual void read(const std::string& resource, const std::string& message) = 0;
+};
+
+class Bus {
+public:
+    static Bus& instance();
+    // Resources are listed in the order they were added.
+    void add(const std::string& resource, std::shared_ptr<Device> device);
+    void clear();  // removes devices and closes every open session
+    std::shared_ptr<Device> find(const std::string& resource) const;  // case-insensitive
+    std::vector<std::string> resources() const;
+    void set_tap(TrafficTap* tap);  // not owned
+    TrafficTap* tap() const;
+
+private:
+    Bus() = default;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::shared_ptr<Device>>> devices_;
+    TrafficTap* tap_ = nullptr;
+};
+
+// Whole-string match of a VISA resource expression, ignoring case.
+bool match_expression(const std::string& expression, const std::string& resource);
+
+}  // namespace visa::sim

@@ -1,0 +1,93 @@
+// VISA: the subset of the published VISA standard that the front panel and
+// its instrument driver use, over a simulated bus (visa/simbus.h).  Every
+// call returns a status and never throws.
+#pragma once
+
+#include <cstdint>
+
+using ViUInt32 = std::uint32_t;
+using ViInt32 = std::int32_t;
+using ViUInt16 = std::uint16_t;
+using ViInt16 = std::int16_t;
+using ViUInt8 = std::uint8_t;
+using ViInt8 = std::int8_t;
+using ViChar = char;
+using ViByte = unsigned char;
+using ViBoolean = ViUInt16;
+using ViReal64 = double;
+using ViStatus = ViInt32;
+using ViObject = ViUInt32;
+using ViSession = ViObject;
+using ViFindList = ViObject;
+using ViAttr = ViUInt32;
+using ViAccessMode = ViUInt32;
+using ViString = ViChar*;
+using ViConstString = const ViChar*;
+using ViRsrc = ViString;
+using ViConstRsrc = ViConstString;
+using ViBuf = ViByte*;
+using ViConstBuf = const ViByte*;
+using ViPUInt32 = ViUInt32*;
+using ViAttrState = std::uint64_t;  // wide enough for every attribute value
+
+inline constexpr ViBoolean VI_TRUE = 1;
+inline constexpr ViBoolean VI_FALSE = 0;
+inline constexpr ViUInt32 VI_NULL = 0;
+inline constexpr ViAccessMode VI_NO_LOCK = 0;
+inline constexpr ViUInt32 VI_TMO_IMMEDIATE = 0;
+inline constexpr ViUInt32 VI_TMO_INFINITE = 0xFFFFFFFFu;
+inline constexpr int VI_FIND_BUFLEN = 256;
+
+// Completion and warning codes
+inline constexpr ViStatus VI_SUCCESS = 0;
+inline constexpr ViStatus VI_SUCCESS_TERM_CHAR = 0x3FFF0005;
+inline constexpr ViStatus VI_SUCCESS_MAX_CNT = 0x3FFF0006;
+
+// Error codes (as signed 32-bit values)
+inline constexpr ViStatus vi_error(std::uint32_t code) { return static_cast<ViStatus>(code); }
+inline constexpr ViStatus VI_ERROR_SYSTEM_ERROR = vi_error(0xBFFF0000u);
+inline constexpr ViStatus VI_ERROR_INV_OBJECT = vi_error(0xBFFF000Eu);
+inline constexpr ViStatus VI_ERROR_RSRC_LOCKED = vi_error(0xBFFF000Fu);
+inline constexpr ViStatus VI_ERROR_INV_EXPR = vi_error(0xBFFF0010u);
+inline constexpr ViStatus VI_ERROR_RSRC_NFOUND = vi_error(0xBFFF0011u);
+inline constexpr ViStatus VI_ERROR_INV_RSRC_NAME = vi_error(0xBFFF0012u);
+inline constexpr ViStatus VI_ERROR_INV_ACC_MODE = vi_error(0xBFFF0013u);
+inline constexpr ViStatus VI_ERROR_TMO = vi_error(0xBFFF0015u);
+inline constexpr ViStatus VI_ERROR_NSUP_ATTR = vi_error(0xBFFF001Du);
+inline constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = vi_error(0xBFFF001Eu);
+inline constexpr ViStatus VI_ERROR_ATTR_READONLY = vi_error(0xBFFF001Fu);
+inline constexpr ViStatus VI_ERROR_IO = vi_error(0xBFFF003Eu);
+inline constexpr ViStatus VI_ERROR_USER_BUF = vi_error(0xBFFF0071u);
+inline constexpr ViStatus VI_ERROR_INV_PARAMETER = vi_error(0xBFFF0078u);
+inline constexpr ViStatus VI_ERROR_NSUP_OPER = vi_error(0xBFFF0067u);
+inline constexpr ViStatus VI_ERROR_CONN_LOST = vi_error(0xBFFF00A6u);
+inline constexpr ViStatus VI_ERROR_ALLOC = vi_error(0xBFFF003Cu);
+
+// Attributes
+inline constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001Au;
+inline constexpr ViAttr VI_ATTR_VXI_LA = 0x3FFF00D5u;
+inline constexpr ViAttr VI_ATTR_MANF_ID = 0x3FFF00D9u;
+inline constexpr ViAttr VI_ATTR_MODEL_CODE = 0x3FFF00DFu;
+inline constexpr ViAttr VI_ATTR_SLOT = 0x3FFF00E8u;
+inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
+
+ViStatus viOpenDefaultRM(ViSession* resourceManager);
+// expr: a VISA resource expression matched against the whole descriptor,
+// ignoring case: '?' is any one character, '*' any number (also none) of
+// repeats of what precedes it.  So "VXI?*INSTR" is "VXI", one or more
+// characters, then "INSTR", and does not match "GPIB-VXI0::3::INSTR".
+ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
+                    ViUInt32* retCount, ViChar instrDesc[]);
+ViStatus viFindNext(ViFindList findList, ViChar instrDesc[]);
+ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                ViSession* session);
+ViStatus viClose(ViObject object);
+// value points to a variable of the attribute's own type (ViUInt16 for
+// VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA; ViInt16 for
+// VI_ATTR_SLOT; ViUInt32 for VI_ATTR_TMO_VALUE; ViChar[256] for VI_ATTR_RSRC_NAME).
+ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value);
+ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
+ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount);
+// Reads up to count bytes: stops at the end of a message (VI_SUCCESS) or
+// when count bytes were read with more pending (VI_SUCCESS_MAX_CNT).
+ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
