@@ -1,0 +1,66 @@
+// Dialog-panel life cycle: an opener loads its panel, fills it, shows it,
+// dims the parent and waits in a nested event loop until the panel's exit
+// button sets its close flag; then it undims the parent and discards the
+// panel.
+#pragma once
+
+#include "callback.h"
+
+// Handle of the panel being waited on.
+extern int handler;
+// Panel handles, each shared by a group of panels of which at most one is open.
+extern int waveform_panel;    // standard waveforms, arbitrary, digital pulse, half cycle
+extern int modulation_panel;  // modulation off, AM, arbitrary AM, FM, FSK, ASK, PSK, FHOP, AHOP, 3D
+extern int setup_panel;       // about, sync, Lumetra, parameters, trigger, sequence, segment table, counter
+extern int pll_panel;
+extern int delete_panel;
+extern int sweep_panel;
+extern int sweep_wait_panel;
+
+// Sets *closeFlag to 0, then processes events until it is non-zero.
+int keep_displaying(int* closeFlag);
+
+// Loads a panel of the resource file into *handleVar and centres it.
+// Returns the handle, or a negative toolkit status (already reported).
+int load_centred_panel(int* handleVar, int resourceId);
+
+// Shows `panel`, dims `parent`, stores the handle in `handler` and calls
+// `wait`; when it returns, undims `parent` and discards `panel`.
+void run_panel_modally(int panel, int parent, int (*wait)(int));
+
+// Declares the close flag, the wait and the exit callback of one panel kind:
+//   FP_DECLARE_PANEL_LIFECYCLE(sine, exit_sine_panel);
+#define FP_DECLARE_PANEL_LIFECYCLE(x, exitCallback) \
+    extern int close_##x##_panel;                    \
+    int keep_displaying_##x(int panelHandle);        \
+    int exitCallback(FP_CALLBACK_ARGS)
+
+// Defines them (in one source file) and registers the exit callback.  Where
+// the wait and the flag differ, use FP_DEFINE_PANEL_LIFECYCLE2.
+#define FP_DEFINE_PANEL_LIFECYCLE2(wait, flag, exitCallback)                     \
+    int close_##flag##_panel = 0;                                               \
+    int keep_displaying_##wait(int) { return keep_displaying(&close_##flag##_panel); } \
+    int exitCallback(FP_CALLBACK_ARGS)                                          \
+    {                                                                           \
+        if (event == EVENT_COMMIT)                                              \
+            close_##flag##_panel = 1;                                           \
+        return 0;                                                               \
+    }                                                                           \
+    FP_REGISTER_CALLBACKS(exitCallback, {#exitCallback, exitCallback})
+#define FP_DEFINE_PANEL_LIFECYCLE(x, exitCallback) FP_DEFINE_PANEL_LIFECYCLE2(x, x, exitCallback)
+
+// Exit callback of another kind: undims the main panel and discards its own
+// panel at once; no flag and no waiting opener.
+int exit_std_panel(FP_CALLBACK_ARGS);
+
+FP_DECLARE_PANEL_LIFECYCLE(about, exit_about_panel);
+FP_DECLARE_PANEL_LIFECYCLE(sine, exit_sine_panel);
+FP_DECLARE_PANEL_LIFECYCLE(triangle, exit_triangle_panel);
+FP_DECLARE_PANEL_LIFECYCLE(square, exit_square_panel);
+FP_DECLARE_PANEL_LIFECYCLE(pulse, exit_pulse_panel);
+FP_DECLARE_PANEL_LIFECYCLE(ramp, exit_ramp_panel);
+FP_DECLARE_PANEL_LIFECYCLE(sinc, exit_sinc_panel);
+FP_DECLARE_PANEL_LIFECYCLE(gauss, exit_gauss_panel);
+FP_DECLARE_PANEL_LIFECYCLE(exponential, exit_exponential_panel);
+FP_DECLARE_PANEL_LIFECYCLE(dc, exit_dc_panel);
+FP_DECLARE_PANEL_LIFECYCLE(params, exit_params_panel);

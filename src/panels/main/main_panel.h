@@ -1,0 +1,18 @@
+// The main panel: present-setup refresh, its lists, and the dispatch from
+// the function-mode and waveform lists to the dialog panels.
+#pragma once
+
+#include "callback.h"
+
+int query_present_setup();
+void set_values_main_panel();
+void insert_function_mode();
+void insert_standard_waveforms();
+void insert_modulation_waveforms();
+
+int select_function_mode(FP_CALLBACK_ARGS);
+int select_waveform(FP_CALLBACK_ARGS);
+int output_switch(FP_CALLBACK_ARGS);
+int mode_switch(FP_CALLBACK_ARGS);
+int set_active_channel(FP_CALLBACK_ARGS);
+int select_mode(FP_CALLBACK_ARGS);
