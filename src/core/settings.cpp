@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #define FP_DEFINE_SETTING(type, name, start, rule) type current_##name = start;
 #define FP_DEFINE_TEXT_SETTING(name, start, rule) char current_##name[SETTING_TEXT_LEN] = start;
