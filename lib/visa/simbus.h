@@ -29,7 +29,8 @@ public:
     // One complete message from the controller (terminator stripped).
     virtual void write_message(const std::string& message) = 0;
     // Next complete reply, if one is ready.  Returns false when the device
-    // has nothing to say (the reader then times out).
+    // has nothing to say (the reader then times out).  The bus ends the reply
+    // with "\n" for the reader unless it already ends with one.
     virtual bool read_message(std::string& reply) = 0;
 };
 
@@ -43,10 +44,17 @@ struct TrafficTap {
 class Bus {
 public:
     static Bus& instance();
-    // Resources are listed in the order they were added.
+    // Resources are listed in the order they were added.  Throws
+    // std::invalid_argument for an empty name, a name that does not fit a
+    // VI_FIND_BUFLEN buffer, a name already on the bus (ignoring case) or no
+    // device.  Setup of the bus, not a VISA call, so it may throw.
     void add(const std::string& resource, std::shared_ptr<Device> device);
-    void clear();  // removes devices and closes every open session
+    // Removes devices and the tap, and closes every open VISA object
+    // (resource managers, sessions, find lists).
+    void clear();
     std::shared_ptr<Device> find(const std::string& resource) const;  // case-insensitive
+    // Same, also giving the name as it was added (the canonical spelling).
+    std::shared_ptr<Device> find(const std::string& resource, std::string& canonical) const;
     std::vector<std::string> resources() const;
     void set_tap(TrafficTap* tap);  // not owned
     TrafficTap* tap() const;
@@ -58,7 +66,10 @@ private:
     TrafficTap* tap_ = nullptr;
 };
 
-// Whole-string match of a VISA resource expression, ignoring case.
+// Whole-string match of a VISA resource expression, ignoring case.  An
+// expression that is not well formed matches nothing (viFindRsrc reports it
+// as VI_ERROR_INV_EXPR).
 bool match_expression(const std::string& expression, const std::string& resource);
+bool valid_expression(const std::string& expression);
 
 }  // namespace visa::sim

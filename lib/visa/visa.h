@@ -42,6 +42,7 @@ inline constexpr int VI_FIND_BUFLEN = 256;
 inline constexpr ViStatus VI_SUCCESS = 0;
 inline constexpr ViStatus VI_SUCCESS_TERM_CHAR = 0x3FFF0005;
 inline constexpr ViStatus VI_SUCCESS_MAX_CNT = 0x3FFF0006;
+inline constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;  // viClose(VI_NULL)
 
 // Error codes (as signed 32-bit values)
 inline constexpr ViStatus vi_error(std::uint32_t code) { return static_cast<ViStatus>(code); }
@@ -71,23 +72,44 @@ inline constexpr ViAttr VI_ATTR_MODEL_CODE = 0x3FFF00DFu;
 inline constexpr ViAttr VI_ATTR_SLOT = 0x3FFF00E8u;
 inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
 
+// Conventions of this implementation: object numbers count up from 1 and are
+// never reused in a run; a missing output pointer is VI_ERROR_INV_PARAMETER
+// (VI_ERROR_USER_BUF for the data buffer of viRead and viWrite); retCount and
+// the descriptor buffers may be null where the standard allows it.
+
+// Each call opens a new resource manager session.
 ViStatus viOpenDefaultRM(ViSession* resourceManager);
 // expr: a VISA resource expression matched against the whole descriptor,
 // ignoring case: '?' is any one character, '*' any number (also none) of
 // repeats of what precedes it.  So "VXI?*INSTR" is "VXI", one or more
 // characters, then "INSTR", and does not match "GPIB-VXI0::3::INSTR".
+// Also "[list]", "[^list]", "+", "|", "(...)" and "\\c"; an attribute part
+// "{...}" is not supported (VI_ERROR_INV_EXPR).  The list is a snapshot of
+// the matches in bus order; no match gives VI_ERROR_RSRC_NFOUND, count 0 and
+// no list.  instrDesc receives at most VI_FIND_BUFLEN bytes, zero included.
 ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
                     ViUInt32* retCount, ViChar instrDesc[]);
+// VI_ERROR_RSRC_NFOUND once the list is used up.
 ViStatus viFindNext(ViFindList findList, ViChar instrDesc[]);
+// The name is found ignoring case.  Unknown, or a device that refuses to be
+// opened: VI_ERROR_RSRC_NFOUND.  Only VI_NO_LOCK is offered
+// (else VI_ERROR_INV_ACC_MODE); the open timeout is not needed.
 ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
                 ViSession* session);
+// Sessions, find lists and resource managers; closing a resource manager
+// closes everything opened through it.
 ViStatus viClose(ViObject object);
 // value points to a variable of the attribute's own type (ViUInt16 for
 // VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA; ViInt16 for
 // VI_ATTR_SLOT; ViUInt32 for VI_ATTR_TMO_VALUE; ViChar[256] for VI_ATTR_RSRC_NAME).
 ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value);
+// Only VI_ATTR_TMO_VALUE (per session, milliseconds, default 2000) can be
+// set; the others are VI_ERROR_ATTR_READONLY.
 ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
+// One call is one message; a trailing "\n" is the terminator, not data.
 ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount);
 // Reads up to count bytes: stops at the end of a message (VI_SUCCESS) or
-// when count bytes were read with more pending (VI_SUCCESS_MAX_CNT).
+// when count bytes were read with more pending (VI_SUCCESS_MAX_CNT); the rest
+// is kept for the next read.  A message ends with "\n", which is part of the
+// data.  Nothing within the session's timeout: VI_ERROR_TMO.
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);

@@ -1,0 +1,458 @@
+// The VISA calls over the simulated bus.  Every object (resource manager,
+// instrument session, find list) gets a fresh number from one counter; the
+// table of objects is guarded by one mutex, and device I/O happens outside
+// it so that a slow read on one session never blocks the others.
+
+#include "visa.h"
+
+#include "expression.h"
+#include "registry.h"
+#include "simbus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using visa::sim::Bus;
+using visa::sim::Device;
+
+constexpr ViUInt32 default_timeout_ms = 2000;
+// How long a waiting read sleeps between two polls of the device.
+constexpr auto poll_interval = std::chrono::milliseconds(1);
+
+struct Instrument {
+    std::string resource;  // as the bus spells it
+    std::shared_ptr<Device> device;
+    std::atomic<ViUInt32> timeout{default_timeout_ms};
+    std::atomic<bool> closed{false};
+    std::mutex io;         // one transfer at a time on this session
+    std::string pending;   // rest of a reply not yet read
+    std::size_t pending_pos = 0;
+};
+
+struct FindList {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+enum class Kind { manager, instrument, find_list };
+
+struct Object {
+    Kind kind = Kind::manager;
+    ViObject parent = VI_NULL;  // the resource manager of a session or list
+    std::shared_ptr<Instrument> instrument;
+    std::shared_ptr<FindList> list;
+};
+
+class Registry {
+public:
+    static Registry& instance()
+    {
+        static Registry registry;
+        return registry;
+    }
+
+    // Returns VI_NULL when the numbers are used up.
+    ViObject add(Object object)
+    {
+        std::lock_guard lock(mutex_);
+        if (next_ == 0xFFFFFFFFu) return VI_NULL;
+        const ViObject id = next_++;
+        objects_.emplace(id, std::move(object));
+        return id;
+    }
+
+    bool get(ViObject id, Object& out)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(id);
+        if (it == objects_.end()) return false;
+        out = it->second;
+        return true;
+    }
+
+    bool is(ViObject id, Kind kind)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(id);
+        return it != objects_.end() && it->second.kind == kind;
+    }
+
+    std::shared_ptr<Instrument> instrument(ViObject id)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(id);
+        if (it == objects_.end() || it->second.kind != Kind::instrument) return nullptr;
+        return it->second.instrument;
+    }
+
+    // Takes the next name of a find list; false past the end.
+    enum class Next { ok, end, bad_object };
+    Next next_name(ViObject id, std::string& name)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(id);
+        if (it == objects_.end() || it->second.kind != Kind::find_list) return Next::bad_object;
+        FindList& list = *it->second.list;
+        if (list.next >= list.names.size()) return Next::end;
+        name = list.names[list.next++];
+        return Next::ok;
+    }
+
+    // Closing a resource manager closes everything opened through it.
+    bool close(ViObject id)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(id);
+        if (it == objects_.end()) return false;
+        if (it->second.kind == Kind::manager) {
+            for (auto child = objects_.begin(); child != objects_.end();) {
+                if (child->second.parent == id) {
+                    mark_closed(child->second);
+                    child = objects_.erase(child);
+                } else {
+                    ++child;
+                }
+            }
+        }
+        mark_closed(it->second);
+        objects_.erase(id);
+        return true;
+    }
+
+    void close_all()
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& entry : objects_) mark_closed(entry.second);
+        objects_.clear();
+    }
+
+private:
+    static void mark_closed(const Object& object)
+    {
+        // A read still waiting on the session sees this and gives up.
+        if (object.instrument) object.instrument->closed = true;
+    }
+
+    std::mutex mutex_;
+    std::map<ViObject, Object> objects_;
+    ViObject next_ = 1;
+};
+
+// The API boundary: nothing escapes as an exception.
+template <class F>
+ViStatus guarded(F&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return VI_ERROR_ALLOC;
+    } catch (...) {
+        return VI_ERROR_SYSTEM_ERROR;
+    }
+}
+
+void copy_descriptor(const std::string& name, ViChar* out)
+{
+    if (!out) return;
+    const std::size_t n = std::min(name.size(), static_cast<std::size_t>(VI_FIND_BUFLEN - 1));
+    std::memcpy(out, name.data(), n);
+    out[n] = '\0';
+}
+
+bool is_device_attribute(ViAttr attr)
+{
+    return attr == VI_ATTR_MANF_ID || attr == VI_ATTR_MODEL_CODE || attr == VI_ATTR_VXI_LA ||
+           attr == VI_ATTR_SLOT;
+}
+
+bool is_read_only(ViAttr attr) { return attr == VI_ATTR_RSRC_NAME || is_device_attribute(attr); }
+
+void notify_written(const std::string& resource, const std::string& message)
+{
+    if (auto* tap = Bus::instance().tap()) {
+        try {
+            tap->written(resource, message);
+        } catch (...) {
+            // A tracer that fails must not break the transfer it watches.
+        }
+    }
+}
+
+void notify_read(const std::string& resource, const std::string& message)
+{
+    if (auto* tap = Bus::instance().tap()) {
+        try {
+            tap->read(resource, message);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+namespace visa::detail {
+
+void close_all_objects() noexcept
+{
+    try {
+        Registry::instance().close_all();
+    } catch (...) {
+    }
+}
+
+}  // namespace visa::detail
+
+ViStatus viOpenDefaultRM(ViSession* resourceManager)
+{
+    return guarded([&]() -> ViStatus {
+        if (!resourceManager) return VI_ERROR_INV_PARAMETER;
+        *resourceManager = VI_NULL;
+        const ViObject id = Registry::instance().add(Object{Kind::manager, VI_NULL, nullptr, nullptr});
+        if (id == VI_NULL) return VI_ERROR_ALLOC;
+        *resourceManager = id;
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
+                    ViUInt32* retCount, ViChar instrDesc[])
+{
+    return guarded([&]() -> ViStatus {
+        if (findList) *findList = VI_NULL;
+        if (retCount) *retCount = 0;
+        if (instrDesc) instrDesc[0] = '\0';
+        auto& registry = Registry::instance();
+        if (!registry.is(resourceManager, Kind::manager)) return VI_ERROR_INV_OBJECT;
+        if (!expr) return VI_ERROR_INV_EXPR;
+        const auto pattern = visa::sim::detail::Expression::compile(expr);
+        if (!pattern) return VI_ERROR_INV_EXPR;
+
+        auto list = std::make_shared<FindList>();
+        for (const std::string& name : Bus::instance().resources())
+            if (pattern->matches(name)) list->names.push_back(name);
+        if (list->names.empty()) return VI_ERROR_RSRC_NFOUND;
+
+        list->next = 1;
+        const std::string first = list->names.front();
+        const auto count = static_cast<ViUInt32>(list->names.size());
+        if (findList) {  // without a place for it the list is not kept
+            const ViObject id = registry.add(Object{Kind::find_list, resourceManager, nullptr, list});
+            if (id == VI_NULL) return VI_ERROR_ALLOC;
+            *findList = id;
+        }
+        if (retCount) *retCount = count;
+        copy_descriptor(first, instrDesc);
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viFindNext(ViFindList findList, ViChar instrDesc[])
+{
+    return guarded([&]() -> ViStatus {
+        if (instrDesc) instrDesc[0] = '\0';
+        std::string name;
+        switch (Registry::instance().next_name(findList, name)) {
+        case Registry::Next::bad_object:
+            return VI_ERROR_INV_OBJECT;
+        case Registry::Next::end:
+            return VI_ERROR_RSRC_NFOUND;
+        case Registry::Next::ok:
+            break;
+        }
+        copy_descriptor(name, instrDesc);
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 /*timeout*/,
+                ViSession* session)
+{
+    return guarded([&]() -> ViStatus {
+        if (session) *session = VI_NULL;
+        auto& registry = Registry::instance();
+        if (!registry.is(resourceManager, Kind::manager)) return VI_ERROR_INV_OBJECT;
+        if (!session) return VI_ERROR_INV_PARAMETER;
+        if (!name) return VI_ERROR_INV_RSRC_NAME;
+        // Locking is not offered: every session has the device to itself.
+        if (mode != VI_NO_LOCK) return VI_ERROR_INV_ACC_MODE;
+
+        auto instrument = std::make_shared<Instrument>();
+        instrument->device = Bus::instance().find(name, instrument->resource);
+        if (!instrument->device) return VI_ERROR_RSRC_NFOUND;
+        bool opens = false;
+        try {
+            opens = instrument->device->can_open();
+        } catch (...) {
+            opens = false;
+        }
+        if (!opens) return VI_ERROR_RSRC_NFOUND;
+
+        const ViObject id =
+            registry.add(Object{Kind::instrument, resourceManager, std::move(instrument), nullptr});
+        if (id == VI_NULL) return VI_ERROR_ALLOC;
+        // The manager may have been closed meanwhile; then so is this session.
+        if (!registry.is(resourceManager, Kind::manager)) {
+            registry.close(id);
+            return VI_ERROR_INV_OBJECT;
+        }
+        *session = id;
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viClose(ViObject object)
+{
+    return guarded([&]() -> ViStatus {
+        if (object == VI_NULL) return VI_WARN_NULL_OBJECT;
+        return Registry::instance().close(object) ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
+    });
+}
+
+ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
+{
+    return guarded([&]() -> ViStatus {
+        Object entry;
+        if (!Registry::instance().get(object, entry)) return VI_ERROR_INV_OBJECT;
+        if (!value) return VI_ERROR_INV_PARAMETER;
+        if (entry.kind != Kind::instrument) return VI_ERROR_NSUP_ATTR;
+        const Instrument& instrument = *entry.instrument;
+
+        if (attribute == VI_ATTR_TMO_VALUE) {
+            const ViUInt32 tmo = instrument.timeout;
+            std::memcpy(value, &tmo, sizeof tmo);
+            return VI_SUCCESS;
+        }
+        if (attribute == VI_ATTR_RSRC_NAME) {
+            copy_descriptor(instrument.resource, static_cast<ViChar*>(value));
+            return VI_SUCCESS;
+        }
+        if (!is_device_attribute(attribute)) return VI_ERROR_NSUP_ATTR;
+
+        ViAttrState raw = 0;
+        bool known = false;
+        try {
+            known = instrument.device->attribute(attribute, raw);
+        } catch (...) {
+            known = false;
+        }
+        if (!known) return VI_ERROR_NSUP_ATTR;
+        if (attribute == VI_ATTR_SLOT) {
+            const auto slot = static_cast<ViInt16>(raw);
+            std::memcpy(value, &slot, sizeof slot);
+        } else {
+            const auto word = static_cast<ViUInt16>(raw);
+            std::memcpy(value, &word, sizeof word);
+        }
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value)
+{
+    return guarded([&]() -> ViStatus {
+        Object entry;
+        if (!Registry::instance().get(object, entry)) return VI_ERROR_INV_OBJECT;
+        if (entry.kind != Kind::instrument) return VI_ERROR_NSUP_ATTR;
+        if (attribute == VI_ATTR_TMO_VALUE) {
+            if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
+            entry.instrument->timeout = static_cast<ViUInt32>(value);
+            return VI_SUCCESS;
+        }
+        if (is_read_only(attribute)) return VI_ERROR_ATTR_READONLY;
+        return VI_ERROR_NSUP_ATTR;
+    });
+}
+
+ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount)
+{
+    return guarded([&]() -> ViStatus {
+        if (retCount) *retCount = 0;
+        const auto instrument = Registry::instance().instrument(session);
+        if (!instrument) return VI_ERROR_INV_OBJECT;
+        if (!buffer && count > 0) return VI_ERROR_USER_BUF;
+
+        std::string message;
+        if (count > 0) message.assign(reinterpret_cast<const char*>(buffer), count);
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+
+        std::lock_guard lock(instrument->io);
+        if (instrument->closed) return VI_ERROR_INV_OBJECT;
+        notify_written(instrument->resource, message);
+        try {
+            instrument->device->write_message(message);
+        } catch (const std::bad_alloc&) {
+            return VI_ERROR_ALLOC;
+        } catch (...) {
+            return VI_ERROR_IO;
+        }
+        if (retCount) *retCount = count;
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount)
+{
+    return guarded([&]() -> ViStatus {
+        if (retCount) *retCount = 0;
+        const auto instrument = Registry::instance().instrument(session);
+        if (!instrument) return VI_ERROR_INV_OBJECT;
+        if (!buffer && count > 0) return VI_ERROR_USER_BUF;
+
+        using clock = std::chrono::steady_clock;
+        const ViUInt32 tmo = instrument->timeout;
+        const bool forever = tmo == VI_TMO_INFINITE;
+        const auto deadline = clock::now() + std::chrono::milliseconds(tmo);
+
+        for (;;) {
+            {
+                std::lock_guard lock(instrument->io);
+                if (instrument->closed) return VI_ERROR_INV_OBJECT;
+                if (instrument->pending_pos >= instrument->pending.size()) {
+                    std::string reply;
+                    bool got = false;
+                    try {
+                        got = instrument->device->read_message(reply);
+                    } catch (const std::bad_alloc&) {
+                        return VI_ERROR_ALLOC;
+                    } catch (...) {
+                        return VI_ERROR_IO;
+                    }
+                    if (got) {
+                        if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+                        notify_read(instrument->resource, reply);
+                        reply.push_back('\n');
+                        instrument->pending = std::move(reply);
+                        instrument->pending_pos = 0;
+                    }
+                }
+                const std::size_t left = instrument->pending.size() - instrument->pending_pos;
+                if (left > 0) {
+                    const std::size_t n = std::min<std::size_t>(left, count);
+                    if (n > 0) std::memcpy(buffer, instrument->pending.data() + instrument->pending_pos, n);
+                    instrument->pending_pos += n;
+                    if (retCount) *retCount = static_cast<ViUInt32>(n);
+                    if (instrument->pending_pos < instrument->pending.size()) return VI_SUCCESS_MAX_CNT;
+                    instrument->pending.clear();
+                    instrument->pending_pos = 0;
+                    return VI_SUCCESS;
+                }
+            }
+            const auto now = clock::now();
+            if (!forever && now >= deadline) return VI_ERROR_TMO;
+            std::this_thread::sleep_for(forever ? poll_interval
+                                                : std::min<clock::duration>(poll_interval, deadline - now));
+        }
+    });
+}
