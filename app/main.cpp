@@ -1,0 +1,49 @@
+// The front panel executable: brings up the platform (display, simulated
+// bus, driver trace, Qt view of the panel toolkit), then runs the program.
+#include "observer.h"
+#include "qtview.h"
+#include "simgen.h"
+#include "startup.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool is_set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "kx7468fp: no display found.\n"
+                     "The front panel is a desktop program: run it in a desktop session, or\n"
+                     "without one under a virtual display:  xvfb-run -a %s\n",
+                     argc > 0 ? argv[0] : "kx7468fp");
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+
+    std::string error;
+    if (!simgen::install_from_environment(error)) {
+        std::fprintf(stderr, "kx7468fp: %s\n", error.c_str());
+        return 2;
+    }
+    kx7468k::enable_trace_from_environment();
+
+    userint::qt::QtView view;
+    userint::Toolkit::instance().set_view(&view);
+    const int result = front_panel_main(argc, argv);
+    userint::Toolkit::instance().set_view(nullptr);
+    return result;
+}

@@ -1,0 +1,303 @@
+#include "main_panel.h"
+
+#include "kx7468fp.h"
+#include "kx7468k.h"
+#include "model_groups.h"
+#include "report_error.h"
+#include "settings.h"
+#include "standard_panels.h"
+
+#include <iterator>
+
+namespace {
+
+struct ListEntry {
+    const char* label;
+    int value;
+};
+
+constexpr ListEntry FUNCTION_MODES[] = {
+    {"STANDARD", 0},   {"ARBITRARY", 1},  {"SWEEP", 2},      {"SEQUENCE", 3},
+    {"MODULATION", 4}, {"DIGITAL PULSE", 5}, {"HALF CYCLE", 6}, {"COUNTER", 7},
+};
+// The older models stop before MODULATION.
+constexpr int OLDER_MODEL_FUNCTION_MODES = 4;
+
+constexpr ListEntry STANDARD_WAVEFORMS[] = {
+    {"Sine", 1},     {"Triangle", 2}, {"Square", 3},      {"Pulse", 4}, {"Ramp", 5},
+    {"Sinc", 6},     {"Gaussian", 7}, {"Exponential", 8}, {"DC", 9},
+};
+
+constexpr ListEntry MODULATION_TYPES[] = {
+    {"OFF", 0}, {"AM", 1},   {"FM", 2},   {"SWEEP", 3}, {"FSK", 4},     {"ASK", 5},
+    {"PSK", 6}, {"FHOP", 7}, {"AHOP", 8}, {"3D", 9},    {"ARB.AM", 10},
+};
+constexpr ListEntry OLDER_MODEL_MODULATION_TYPES[] = {{"AM", 1}};
+
+template <std::size_t N>
+void fill_list(int control, const ListEntry (&entries)[N], std::size_t count, int selected)
+{
+    ClearListCtrl(main_panel, control);
+    for (std::size_t i = 0; i < count; ++i)
+        InsertListItem(main_panel, control, -1, entries[i].label, entries[i].value);
+    SetCtrlVal(main_panel, control, selected);
+    SetCtrlAttribute(main_panel, control, ATTR_DIMMED, 0);
+}
+
+void dim_and_clear_waveforms()
+{
+    SetCtrlAttribute(main_panel, MAIN_WAVEFORM, ATTR_DIMMED, 1);
+    ClearListCtrl(main_panel, MAIN_WAVEFORM);
+}
+
+// Dispatch tables.  A function mode either refills the waveform list or opens
+// its panel; a waveform or modulation type opens its panel.  Kinds without a
+// row have no panel yet and open nothing.
+using Opener = int (*)();
+
+struct FunctionModeRow {
+    ViInt16 mode;
+    void (*fill_waveforms)();
+    Opener opener;
+};
+constexpr FunctionModeRow FUNCTION_MODE_DISPATCH[] = {
+    {0, insert_standard_waveforms, nullptr},
+    {4, insert_modulation_waveforms, nullptr},
+};
+
+struct WaveformRow {
+    ViInt16 value;
+    Opener opener;
+};
+constexpr WaveformRow STANDARD_DISPATCH[] = {
+    {1, sine_waveform_panel},     {2, triangle_waveform_panel}, {3, square_waveform_panel},
+    {4, pulse_waveform_panel},    {5, ramp_waveform_panel},     {6, sinc_waveform_panel},
+    {7, gaussian_waveform_panel}, {8, exponential_waveform_panel}, {9, dc_waveform_panel},
+};
+// Modulation panels: none yet.
+constexpr const WaveformRow* MODULATION_DISPATCH = nullptr;
+constexpr std::size_t MODULATION_DISPATCH_ROWS = 0;
+
+Opener find_opener(const WaveformRow* rows, std::size_t count, ViInt16 value)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (rows[i].value == value)
+            return rows[i].opener;
+    return nullptr;
+}
+
+void report_if_failed(ViStatus status, const char* title, const char* phrase)
+{
+    if (status < VI_SUCCESS)
+        ReportError(title, phrase, status);
+}
+
+}  // namespace
+
+int query_present_setup()
+{
+    if (!demo_mode) {
+        SetWaitCursor(1);
+
+        // A failed query keeps the setting's value: its output is untouched.
+        ViInt16 output = current_output_state;
+        report_if_failed(kx7468k_query_output(instrument_session, &output), "Output Error",
+                       "querying the output state");
+        current_output_state = output;
+        SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
+
+        ViInt16 mode = 0;
+        ViInt16 waveform = current_waveform;
+        report_if_failed(kx7468k_mode_query(instrument_session, &mode, &waveform),
+                       "Mode query Error", "querying the function mode and waveform type");
+        current_function_mode = mode;
+        // -1: no standard waveform outside the standard mode; keep the last one.
+        if (waveform != -1)
+            current_waveform = waveform;
+
+        ViReal64 frequency = current_freq, amplitude = current_ampl, offset = current_offset;
+        ViInt16 filterType = current_filter_type;
+        report_if_failed(
+            kx7468k_status_query(instrument_session, &frequency, &amplitude, &offset, &filterType),
+            "Status Query Error", "reading frequency, amplitude, offset and filter type");
+        current_filter_type = filterType;
+
+        if (!lacks_modulation_type_query()) {
+            ViInt16 modulation = current_modulation_type;
+            report_if_failed(kx7468k_query_modulation_type(instrument_session, &modulation),
+                           "Modulation Type Error", "querying modulation type");
+            current_modulation_type = modulation;
+
+            ViInt16 format = current_format_mode;
+            const ViStatus status = kx7468k_query_format_instrument(instrument_session, &format);
+            if (status < VI_SUCCESS) {
+                // The panel keeps what it showed.
+                ReportError("Format Instrument Error", "querying format instrument", status);
+                SetWaitCursor(0);
+                return 0;
+            }
+            current_format_mode = format;
+        }
+    }
+    SetWaitCursor(0);
+    set_values_main_panel();
+    SetWaitCursor(0);
+    return 0;
+}
+
+void set_values_main_panel()
+{
+    switch (current_function_mode) {
+    case 0:
+        SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
+        SetCtrlAttribute(main_panel, MAIN_WAVEFORM, ATTR_DIMMED, 0);
+        insert_standard_waveforms();
+        break;
+    case 4:
+        SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
+        dim_and_clear_waveforms();
+        insert_modulation_waveforms();
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+        SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
+        dim_and_clear_waveforms();
+        break;
+    default:
+        break;
+    }
+
+    SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_VISIBLE, 1);
+    const bool older = is_older_model();
+    SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_DIMMED, older ? 0 : 1);
+    SetCtrlAttribute(main_panel, MAIN_FORMAT_MODE, ATTR_DIMMED, older ? 1 : 0);
+
+    SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
+    SetCtrlVal(main_panel, MAIN_FILTER, current_filter_type);
+    SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, static_cast<int>(current_instrument_mode));
+}
+
+void insert_function_mode()
+{
+    fill_list(MAIN_FUNCTION_MODE, FUNCTION_MODES,
+              is_older_model() ? OLDER_MODEL_FUNCTION_MODES : std::size(FUNCTION_MODES),
+              current_function_mode);
+}
+
+void insert_standard_waveforms()
+{
+    fill_list(MAIN_WAVEFORM, STANDARD_WAVEFORMS, std::size(STANDARD_WAVEFORMS), current_waveform);
+}
+
+void insert_modulation_waveforms()
+{
+    if (is_older_model())
+        fill_list(MAIN_WAVEFORM, OLDER_MODEL_MODULATION_TYPES,
+                  std::size(OLDER_MODEL_MODULATION_TYPES), current_modulation_type);
+    else
+        fill_list(MAIN_WAVEFORM, MODULATION_TYPES, std::size(MODULATION_TYPES),
+                  current_modulation_type);
+}
+
+int select_function_mode(FP_CALLBACK_ARGS)
+{
+    ViInt16 mode = 0;
+    GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
+    SetActiveCtrl(main_panel, 2);
+    if (event != EVENT_COMMIT)
+        return 0;
+    for (const FunctionModeRow& row : FUNCTION_MODE_DISPATCH) {
+        if (row.mode != mode)
+            continue;
+        if (row.fill_waveforms) {
+            row.fill_waveforms();
+        } else if (row.opener) {
+            dim_and_clear_waveforms();
+            row.opener();
+            query_present_setup();
+        }
+    }
+    return 0;
+}
+
+int select_waveform(FP_CALLBACK_ARGS)
+{
+    SetActiveCtrl(main_panel, 2);
+    if (event != EVENT_COMMIT)
+        return 0;
+    ViInt16 value = 0;
+    ViInt16 mode = 0;
+    GetCtrlVal(main_panel, MAIN_WAVEFORM, &value);
+    GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
+
+    Opener opener = nullptr;
+    if (mode == 0)
+        opener = find_opener(STANDARD_DISPATCH, std::size(STANDARD_DISPATCH), value);
+    else if (mode == 4)
+        opener = find_opener(MODULATION_DISPATCH, MODULATION_DISPATCH_ROWS, value);
+    if (opener) {
+        opener();
+        query_present_setup();
+    }
+    return 0;
+}
+
+int output_switch(FP_CALLBACK_ARGS)
+{
+    int value = 0;
+    GetCtrlVal(main_panel, MAIN_OUTPUT, &value);
+    if (event != EVENT_VAL_CHANGED)
+        return 0;
+    if (!demo_mode)
+        report_if_failed(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)),
+                       "output error", "changing output on/off state");
+    // The stored state follows the switch, also when the call failed.
+    current_output_state = static_cast<ViInt16>(value);
+    return 0;
+}
+
+int mode_switch(FP_CALLBACK_ARGS)
+{
+    int value = 0;
+    GetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, &value);
+    if (event != EVENT_VAL_CHANGED)
+        return 0;
+    if (!demo_mode)
+        report_if_failed(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)),
+                       "output error", "changing mode");
+    current_instrument_mode = static_cast<ViInt16>(value);
+    return 0;
+}
+
+int set_active_channel(FP_CALLBACK_ARGS)
+{
+    ViInt16 channel = 0;
+    GetCtrlVal(main_panel, MAIN_CHANNEL, &channel);
+    SetActiveCtrl(main_panel, 2);
+    if (event != EVENT_COMMIT)
+        return 0;
+    if (!demo_mode) {
+        report_if_failed(kx7468k_set_active_channel(instrument_session, channel),
+                       "Set Active Channel error", "setting active channel");
+        ViInt16 format = current_format_mode;
+        report_if_failed(kx7468k_query_format_instrument(instrument_session, &format),
+                       "Format Instrument error", "querring format instrument");
+        current_format_mode = format;
+        query_present_setup();
+    }
+    current_active_channel = channel;
+    SetCtrlVal(main_panel, MAIN_FORMAT_MODE, static_cast<int>(current_format_mode));
+    return 0;
+}
+
+// The session switch only shows whether the program runs.
+int select_mode(FP_CALLBACK_ARGS) { return 0; }
+
+FP_REGISTER_CALLBACKS(main_panel_callbacks, {"select_function_mode", select_function_mode},
+                      {"select_waveform", select_waveform}, {"output_switch", output_switch},
+                      {"mode_switch", mode_switch}, {"set_active_channel", set_active_channel},
+                      {"select_mode", select_mode});

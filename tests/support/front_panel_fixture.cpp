@@ -1,0 +1,219 @@
+#include "front_panel_fixture.h"
+
+#include "settings.h"
+#include "simbus.h"
+#include "startup.h"
+
+#include <filesystem>
+#include <string>
+
+namespace fp_test {
+
+// ---------------------------------------------------------------------------
+// DriverRecorder
+
+void DriverRecorder::fail(const std::string& name, ViStatus status, int times)
+{
+    failures_[name] = Failure{status, times};
+}
+
+void DriverRecorder::clear()
+{
+    calls_.clear();
+    open_.clear();
+    failures_.clear();
+}
+
+std::vector<std::string> DriverRecorder::names(bool withErrorMessages) const
+{
+    std::vector<std::string> out;
+    for (const Call& call : calls_)
+        if (withErrorMessages || call.name != "kx7468k_error_message")
+            out.push_back(call.name);
+    return out;
+}
+
+int DriverRecorder::count(const std::string& name) const
+{
+    int n = 0;
+    for (const Call& call : calls_)
+        n += call.name == name ? 1 : 0;
+    return n;
+}
+
+DriverRecorder::Call DriverRecorder::last(const std::string& name) const
+{
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+        if (it->name == name)
+            return *it;
+    ADD_FAILURE() << "no driver call " << name;
+    return {};
+}
+
+std::optional<ViStatus> DriverRecorder::before(const std::string& name,
+                                               const std::vector<std::string>& inputs)
+{
+    std::optional<ViStatus> injected;
+    if (auto it = failures_.find(name); it != failures_.end() && it->second.remaining != 0) {
+        injected = it->second.status;
+        if (it->second.remaining > 0)
+            --it->second.remaining;
+    }
+    calls_.push_back(Call{name, inputs, injected.value_or(0)});
+    open_.push_back(calls_.size() - 1);
+    return injected;
+}
+
+void DriverRecorder::after(const kx7468k::CallRecord& record)
+{
+    // Match the innermost open call of that name; a call the driver makes
+    // on its own behalf may nest inside another.
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+        if (calls_[*it].name == record.name) {
+            calls_[*it].args = record.args;
+            calls_[*it].status = record.status;
+            open_.erase(std::next(it).base());
+            return;
+        }
+    }
+    calls_.push_back(Call{record.name, record.args, record.status});
+}
+
+// ---------------------------------------------------------------------------
+// FrontPanelTest
+
+void FrontPanelTest::SetUp()
+{
+    auto& toolkit = userint::Toolkit::instance();
+    toolkit.reset();
+    toolkit.set_view(&operator_);
+    // The build puts kx7468fp.uir beside the test executable.
+    toolkit.set_project_dir(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    restore_start_values();
+    visa::sim::Bus::instance().clear();
+    kx7468k::add_observer(&recorder_);
+}
+
+void FrontPanelTest::TearDown()
+{
+    kx7468k::remove_observer(&recorder_);
+    visa::sim::Bus::instance().clear();
+    auto& toolkit = userint::Toolkit::instance();
+    toolkit.reset();
+    toolkit.set_view(nullptr);
+}
+
+std::shared_ptr<simgen::Generator> FrontPanelTest::add_generator(const std::string& model)
+{
+    return add_generator(numbered_config(model));
+}
+
+std::shared_ptr<simgen::Generator> FrontPanelTest::add_generator(const simgen::Config& config)
+{
+    return simgen::add_generator(config);
+}
+
+simgen::Config FrontPanelTest::numbered_config(const std::string& model)
+{
+    ++added_;
+    simgen::Config config;
+    config.model = model;
+    config.resource = "VXI0::" + std::to_string(added_) + "::INSTR";
+    config.slot = added_;
+    config.logical_address = 8 * added_;
+    return config;
+}
+
+int FrontPanelTest::run_program()
+{
+    char name[] = "kx7468fp";
+    char* argv[] = {name, nullptr};
+    try {
+        const int result = front_panel_main(1, argv);
+        operator_.expect_finished();
+        return result;
+    } catch (const userint::script::ScriptError& e) {
+        ADD_FAILURE() << "script: " << e.what();
+        return -1;
+    }
+}
+
+const userint::Panel* FrontPanelTest::find_panel(int resourceId) const
+{
+    const userint::Panel* found = nullptr;
+    for (const userint::Panel* p : userint::Toolkit::instance().panels())
+        if (p->desc && p->desc->id == resourceId)
+            found = p;
+    return found;
+}
+
+const userint::Panel* FrontPanelTest::panel(int resourceId) const
+{
+    const userint::Panel* p = find_panel(resourceId);
+    if (!p)
+        ADD_FAILURE() << "no panel of resource " << resourceId;
+    return p;
+}
+
+const userint::Control* FrontPanelTest::control(int resourceId, const std::string& name) const
+{
+    const userint::Panel* p = panel(resourceId);
+    if (!p)
+        return nullptr;
+    const userint::CtrlDesc* desc = p->desc->control(name);
+    if (!desc) {
+        ADD_FAILURE() << "no control " << name << " on resource " << resourceId;
+        return nullptr;
+    }
+    auto it = p->controls.find(desc->id);
+    return it == p->controls.end() ? nullptr : &it->second;
+}
+
+double FrontPanelTest::number(int resourceId, const std::string& name) const
+{
+    const userint::Control* c = control(resourceId, name);
+    return c ? c->number : 0.0;
+}
+
+std::string FrontPanelTest::text(int resourceId, const std::string& name) const
+{
+    const userint::Control* c = control(resourceId, name);
+    return c ? c->text : std::string();
+}
+
+bool FrontPanelTest::dimmed(int resourceId, const std::string& name) const
+{
+    const userint::Control* c = control(resourceId, name);
+    return c && c->dimmed;
+}
+
+bool FrontPanelTest::visible(int resourceId, const std::string& name) const
+{
+    const userint::Control* c = control(resourceId, name);
+    return c && c->visible;
+}
+
+std::vector<std::string> FrontPanelTest::item_labels(int resourceId, const std::string& name) const
+{
+    std::vector<std::string> labels;
+    if (const userint::Control* c = control(resourceId, name))
+        for (const userint::ListItem& item : c->items)
+            labels.push_back(item.label);
+    return labels;
+}
+
+bool FrontPanelTest::panel_dimmed(int resourceId) const
+{
+    const userint::Panel* p = panel(resourceId);
+    return p && p->dimmed;
+}
+
+int FrontPanelTest::popup_count(const std::string& title) const
+{
+    int n = 0;
+    for (const auto& popup : operator_.popups())
+        n += popup.title == title ? 1 : 0;
+    return n;
+}
+
+}  // namespace fp_test
