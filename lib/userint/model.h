@@ -112,6 +112,7 @@ struct Control {
 struct Panel {
     int handle = 0;
     const PanelDesc* desc = nullptr;
+    std::string title;       // starts as the resource's title; ATTR_TITLE changes it
     int parent = 0;
     bool displayed = false;
     bool dimmed = false;
@@ -171,11 +172,18 @@ public:
     // Displayed panel of that resource id, the last loaded first; nullptr if none.
     Panel* displayed_panel(int resourceId);
 
-    // Operator input, as a view reports it: the value changes now, the
-    // events are queued.  Values are converted and coerced like SetCtrlVal.
+    // Operator input, as a view reports it: the value changes now (converted
+    // and coerced like SetCtrlVal, and told back through control_changed);
+    // the view then queues the events with post_event.  Input is refused
+    // (UIE_INVALID_VALUE) on a panel that is not displayed or dimmed, on a
+    // dimmed or hidden control and on kinds the operator cannot change.
+    // number: numeric, switch, toggle, and ring/list by item value;
+    // text: text controls; index: ring/list by item index.
     int operator_set_number(int panel, int control, double value);
     int operator_set_text(int panel, int control, const std::string& value);
     int operator_set_index(int panel, int control, int index);
+    // Queues an event; it is checked (panel shown and undimmed, control
+    // undimmed and visible) when it is dispatched, not here.
     void post_event(int panel, int control, int event);
     bool events_pending() const;
 

@@ -73,6 +73,9 @@ int HidePanel(int panel);
 int DiscardPanel(int panel);
 int SetPanelAttribute(int panel, int attribute, int value);
 int GetPanelAttribute(int panel, int attribute, int* value);
+// ATTR_TITLE.  Get copies at most bufferSize-1 characters and always terminates.
+int SetPanelAttribute(int panel, int attribute, const char* value);
+int GetPanelAttribute(int panel, int attribute, char* value, std::size_t bufferSize);
 
 // Control attributes
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
