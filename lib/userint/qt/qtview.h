@@ -8,6 +8,7 @@
 #include "model.h"
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -46,5 +47,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// File dialog filter for a toolkit type list: "*.wav;*.asc" gives
+// "Files (*.wav *.asc)"; an empty list gives "All files (*)".
+std::string file_dialog_filter(const std::string& typeList);
 
 }  // namespace userint::qt

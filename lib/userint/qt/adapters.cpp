@@ -1,0 +1,413 @@
+#include "adapters.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace userint::qt {
+
+namespace {
+
+struct Range {
+    double lo, hi;
+};
+
+bool is_integer_type(int dataType) { return dataType != VAL_DOUBLE && dataType != VAL_STRING; }
+
+Range type_range(int dataType) {
+    switch (dataType) {
+    case VAL_CHAR: return {-128.0, 127.0};
+    case VAL_SHORT_INTEGER: return {-32768.0, 32767.0};
+    case VAL_INTEGER: return {-2147483648.0, 2147483647.0};
+    case VAL_UNSIGNED_SHORT_INTEGER: return {0.0, 65535.0};
+    case VAL_UNSIGNED_INTEGER: return {0.0, 4294967295.0};
+    default: return {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    }
+}
+
+// The live range of a control: its own limits, kept inside its type's range.
+Range live_range(const Control& c, int dataType) {
+    const Range t = type_range(dataType);
+    Range r{std::clamp(c.min.value_or(t.lo), t.lo, t.hi), std::clamp(c.max.value_or(t.hi), t.lo, t.hi)};
+    if (r.hi < r.lo) r.hi = r.lo;
+    return r;
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool same_items(const std::vector<ListItem>& a, const std::vector<ListItem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ListItem& x, const ListItem& y) {
+        return x.label == y.label && x.value == y.value;
+    });
+}
+
+QString number_text(double v, int dataType, int precision) {
+    if (is_integer_type(dataType)) return QString::number(static_cast<qlonglong>(std::llround(v)));
+    if (precision > 0) return QString::number(v, 'f', std::min(precision, 15));
+    return QString::number(v, 'g', 12);
+}
+
+// A double field sized for a plausible number rather than for its limits,
+// so an unbounded field does not stretch the panel.
+class DoubleField final : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QSize sizeHint() const override { return capped(QDoubleSpinBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return capped(QDoubleSpinBox::minimumSizeHint()); }
+
+private:
+    QSize capped(QSize s) const {
+        const int widest = fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0')) + suffix()) + 40;
+        s.setWidth(std::min(s.width(), widest));
+        return s;
+    }
+};
+
+constexpr int kMinNumberWidth = 110;
+
+// ---------------------------------------------------------------------------
+
+class NumericAdapter final : public ControlAdapter {
+public:
+    NumericAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d) {
+        const Range t = type_range(d.dataType);
+        const QString suffix = d.unit.empty() ? QString() : QStringLiteral(" ") + qs(d.unit);
+        if (is_integer_type(d.dataType) && t.lo >= std::numeric_limits<int>::min() &&
+            t.hi <= std::numeric_limits<int>::max()) {
+            ints_ = new QSpinBox;
+            ints_->setKeyboardTracking(false);
+            ints_->setSuffix(suffix);
+            ints_->setSingleStep(std::max(1, static_cast<int>(std::lround(d.step))));
+            QObject::connect(ints_, &QSpinBox::valueChanged, ints_, [this](int v) { commit_number(v); });
+            field_ = ints_;
+        } else {
+            // Doubles, and integer types wider than a QSpinBox can hold.
+            doubles_ = new DoubleField;
+            doubles_->setKeyboardTracking(false);
+            doubles_->setSuffix(suffix);
+            doubles_->setDecimals(is_integer_type(d.dataType) ? 0 : std::clamp(d.precision, 0, 15));
+            doubles_->setSingleStep(d.step > 0 ? d.step : 1.0);
+            QObject::connect(doubles_, &QDoubleSpinBox::valueChanged, doubles_,
+                             [this](double v) { commit_number(v); });
+            field_ = doubles_;
+        }
+        field_->setAccelerated(true);
+        field_->setMinimumWidth(kMinNumberWidth);
+    }
+    QWidget* widget() const override { return field_; }
+
+protected:
+    void show_value(const Control& c) override {
+        const Range r = live_range(c, desc_.dataType);
+        const double v = std::clamp(c.number, r.lo, r.hi);
+        if (ints_) {
+            ints_->setRange(static_cast<int>(std::ceil(r.lo)), static_cast<int>(std::floor(r.hi)));
+            ints_->setValue(static_cast<int>(std::lround(v)));
+        } else {
+            doubles_->setRange(r.lo, r.hi);
+            doubles_->setValue(v);
+        }
+    }
+
+private:
+    QAbstractSpinBox* field_ = nullptr;
+    QSpinBox* ints_ = nullptr;
+    QDoubleSpinBox* doubles_ = nullptr;
+};
+
+class TextAdapter final : public ControlAdapter {
+public:
+    TextAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), edit_(new QLineEdit) {
+        edit_->setMinimumWidth(160);
+        // Return, or leaving the field after a change; only a real change is input.
+        QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [this] {
+            const std::string now = edit_->text().toStdString();
+            const Control* c = model();
+            if (c && c->text != now) commit_text(now);
+        });
+    }
+    QWidget* widget() const override { return edit_; }
+
+protected:
+    void show_value(const Control& c) override {
+        const QString t = qs(c.text);
+        if (edit_->text() != t) edit_->setText(t);
+    }
+
+private:
+    QLineEdit* edit_;
+};
+
+class RingAdapter final : public ControlAdapter {
+public:
+    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new QComboBox) {
+        box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box_->setMinimumWidth(kMinNumberWidth);
+        QObject::connect(box_, &QComboBox::activated, box_, [this](int index) {
+            const Control* c = model();
+            if (c && index >= 0 && index != c->itemIndex) commit_index(index);
+        });
+    }
+    QWidget* widget() const override { return box_; }
+
+protected:
+    void show_value(const Control& c) override {
+        if (!same_items(shown_, c.items)) {
+            box_->clear();
+            for (const ListItem& item : c.items) box_->addItem(qs(item.label), item.value);
+            shown_ = c.items;
+        }
+        box_->setCurrentIndex(c.itemIndex);
+    }
+
+private:
+    QComboBox* box_;
+    std::vector<ListItem> shown_;
+};
+
+// A list chooses on a change of row.  Clicking the chosen row again, or
+// Return on it, commits it once more: lists here open dialogs, and the
+// operator must be able to reopen the one just closed.
+class ListAdapter final : public ControlAdapter, public QObject {
+public:
+    ListAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), list_(new QListWidget) {
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        list_->setMinimumWidth(140);
+        list_->setMinimumHeight(list_->fontMetrics().height() * 5);
+        list_->installEventFilter(this);
+        list_->viewport()->installEventFilter(this);
+        QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
+            const Control* c = model();
+            if (c && row >= 0 && row != c->itemIndex) commit_index(row);
+        });
+        QObject::connect(list_, &QListWidget::itemClicked, list_, [this](QListWidgetItem* item) {
+            const int row = list_->row(item);
+            if (row == rowAtPress_) recommit(row);
+        });
+    }
+    QWidget* widget() const override { return list_; }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == list_->viewport() && e->type() == QEvent::MouseButtonPress) {
+            rowAtPress_ = list_->currentRow();
+        } else if (watched == list_ && e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                recommit(list_->currentRow());
+                return true;
+            }
+        }
+        return false;
+    }
+
+protected:
+    void show_value(const Control& c) override {
+        if (!same_items(shown_, c.items)) {
+            list_->clear();
+            for (const ListItem& item : c.items) list_->addItem(qs(item.label));
+            shown_ = c.items;
+        }
+        list_->setCurrentRow(c.itemIndex);
+        rowAtPress_ = -1;
+    }
+
+private:
+    void recommit(int row) {
+        const Control* c = model();
+        if (c && row >= 0 && row == c->itemIndex) post(EVENT_COMMIT);
+    }
+    QListWidget* list_;
+    std::vector<ListItem> shown_;
+    int rowAtPress_ = -1;
+};
+
+// A switch shows the caption of its present state.
+class SwitchAdapter final : public ControlAdapter {
+public:
+    SwitchAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+        button_->setCheckable(true);
+        button_->setToolTip(qs(d.offText + " / " + d.onText));
+        const QFontMetrics fm = button_->fontMetrics();
+        const int widest = std::max(fm.horizontalAdvance(literal_caption(d.onText)),
+                                    fm.horizontalAdvance(literal_caption(d.offText)));
+        button_->setMinimumWidth(std::max(kMinNumberWidth / 2 + 20, widest + 32));
+        QObject::connect(button_, &QPushButton::clicked, button_,
+                         [this](bool on) { commit_number(on ? 1.0 : 0.0); });
+    }
+    QWidget* widget() const override { return button_; }
+
+protected:
+    void show_value(const Control& c) override {
+        const bool on = c.number != 0.0;
+        button_->setChecked(on);
+        button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
+    }
+
+private:
+    QPushButton* button_;
+};
+
+class ToggleAdapter final : public ControlAdapter {
+public:
+    ToggleAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+        button_->setCheckable(true);
+        button_->setText(literal_caption(d.label));
+        QObject::connect(button_, &QPushButton::clicked, button_,
+                         [this](bool on) { commit_number(on ? 1.0 : 0.0); });
+    }
+    QWidget* widget() const override { return button_; }
+
+protected:
+    void show_value(const Control& c) override { button_->setChecked(c.number != 0.0); }
+
+private:
+    QPushButton* button_;
+};
+
+class ButtonAdapter final : public ControlAdapter {
+public:
+    ButtonAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+        button_->setText(literal_caption(d.label));
+        button_->setAutoDefault(false);
+        QObject::connect(button_, &QPushButton::clicked, button_, [this] { post(EVENT_COMMIT); });
+    }
+    QWidget* widget() const override { return button_; }
+
+protected:
+    void show_value(const Control&) override {}
+
+private:
+    QPushButton* button_;
+};
+
+class IndicatorAdapter final : public ControlAdapter {
+public:
+    IndicatorAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), field_(new QLineEdit) {
+        field_->setReadOnly(true);
+        field_->setFocusPolicy(Qt::ClickFocus);  // readable and copyable, not a tab stop
+        field_->setMinimumWidth(kMinNumberWidth);
+    }
+    QWidget* widget() const override { return field_; }
+
+protected:
+    void show_value(const Control& c) override {
+        QString t = desc_.dataType == VAL_STRING ? qs(c.text)
+                                                  : number_text(c.number, desc_.dataType, desc_.precision);
+        if (desc_.dataType != VAL_STRING && !desc_.unit.empty()) t += QStringLiteral(" ") + qs(desc_.unit);
+        if (field_->text() != t) {
+            field_->setText(t);
+            field_->setCursorPosition(0);
+        }
+    }
+
+private:
+    QLineEdit* field_;
+};
+
+class LabelAdapter final : public ControlAdapter {
+public:
+    LabelAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), text_(new QLabel) {
+        text_->setTextFormat(Qt::PlainText);
+        text_->setWordWrap(true);
+        text_->setText(qs(d.label));
+    }
+    QWidget* widget() const override { return text_; }
+
+protected:
+    void show_value(const Control&) override {}
+
+private:
+    QLabel* text_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ControlAdapter::ControlAdapter(int panelHandle, const CtrlDesc& desc) : panel_(panelHandle), desc_(desc) {}
+
+bool ControlAdapter::is_button() const {
+    return desc_.kind == CtrlKind::Button || desc_.kind == CtrlKind::Toggle;
+}
+
+bool ControlAdapter::takes_label() const { return !is_button() && desc_.kind != CtrlKind::Label; }
+
+void ControlAdapter::show(const Control& control) {
+    QWidget* w = widget();
+    {
+        const QSignalBlocker block(w);
+        show_value(control);
+    }
+    w->setEnabled(!control.dimmed);
+    if (label_) label_->setEnabled(!control.dimmed);
+    // A widget without a parent would become a window of its own.
+    if (w->parentWidget()) w->setHidden(!control.visible);
+    if (label_ && label_->parentWidget()) label_->setHidden(!control.visible);
+}
+
+const Control* ControlAdapter::model() const {
+    Panel* p = Toolkit::instance().panel(panel_);
+    return p ? p->control(desc_.id) : nullptr;
+}
+
+void ControlAdapter::resync() {
+    if (const Control* c = model()) show(*c);
+}
+
+void ControlAdapter::post(int event) const { Toolkit::instance().post_event(panel_, desc_.id, event); }
+
+void ControlAdapter::commit_number(double value) {
+    if (Toolkit::instance().operator_set_number(panel_, desc_.id, value) >= 0) {
+        post(EVENT_VAL_CHANGED);
+        post(EVENT_COMMIT);
+    }
+    resync();
+}
+
+void ControlAdapter::commit_text(const std::string& value) {
+    if (Toolkit::instance().operator_set_text(panel_, desc_.id, value) >= 0) {
+        post(EVENT_VAL_CHANGED);
+        post(EVENT_COMMIT);
+    }
+    resync();
+}
+
+void ControlAdapter::commit_index(int index) {
+    if (Toolkit::instance().operator_set_index(panel_, desc_.id, index) >= 0) {
+        post(EVENT_VAL_CHANGED);
+        post(EVENT_COMMIT);
+    }
+    resync();
+}
+
+QString literal_caption(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::unique_ptr<ControlAdapter> make_adapter(int panelHandle, const CtrlDesc& desc) {
+    switch (desc.kind) {
+    case CtrlKind::Numeric: return std::make_unique<NumericAdapter>(panelHandle, desc);
+    case CtrlKind::Text: return std::make_unique<TextAdapter>(panelHandle, desc);
+    case CtrlKind::Ring: return std::make_unique<RingAdapter>(panelHandle, desc);
+    case CtrlKind::List: return std::make_unique<ListAdapter>(panelHandle, desc);
+    case CtrlKind::Switch: return std::make_unique<SwitchAdapter>(panelHandle, desc);
+    case CtrlKind::Toggle: return std::make_unique<ToggleAdapter>(panelHandle, desc);
+    case CtrlKind::Button: return std::make_unique<ButtonAdapter>(panelHandle, desc);
+    case CtrlKind::Indicator: return std::make_unique<IndicatorAdapter>(panelHandle, desc);
+    case CtrlKind::Label: return std::make_unique<LabelAdapter>(panelHandle, desc);
+    }
+    return std::make_unique<LabelAdapter>(panelHandle, desc);
+}
+
+}  // namespace userint::qt

@@ -1,0 +1,397 @@
+#include "qtview.h"
+
+#include "adapters.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace userint::qt {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr int kButtonsPerRow = 3;
+const std::string kButtonRowGroup = "Buttons";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+class PanelWindow final : public QWidget {
+public:
+    explicit PanelWindow(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+protected:
+    // A panel is closed by its own exit control, which ends the program's
+    // wait for it; the title bar must not take it away behind the program.
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+// A part of a panel: value controls in a form, buttons in a grid below.
+struct Section {
+    QWidget* host = nullptr;
+    QGroupBox* box = nullptr;  // null for the panel body
+    QFormLayout* form = nullptr;
+    QGridLayout* buttons = nullptr;
+    int buttonCount = 0;
+    std::vector<ControlAdapter*> members;
+};
+
+Section make_section(QGroupBox* box) {
+    Section s;
+    s.box = box;
+    s.host = box ? static_cast<QWidget*>(box) : new QWidget;
+    auto* v = new QVBoxLayout(s.host);
+    if (!box) v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    s.form = new QFormLayout;
+    s.form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    s.form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    s.form->setHorizontalSpacing(10);
+    s.buttons = new QGridLayout;
+    s.buttons->setHorizontalSpacing(8);
+    v->addLayout(s.form);
+    v->addLayout(s.buttons);
+    v->addStretch(1);  // contents stay at the top of a taller neighbour's row
+    return s;
+}
+
+void place(Section& s, ControlAdapter& a) {
+    QWidget* w = a.widget();
+    if (a.is_button()) {
+        s.buttons->addWidget(w, s.buttonCount / kButtonsPerRow, s.buttonCount % kButtonsPerRow);
+        ++s.buttonCount;
+    } else if (a.takes_label()) {
+        auto* caption = new QLabel(literal_caption(a.desc().label));
+        caption->setObjectName(qs(a.desc().name) + QStringLiteral("_label"));
+        caption->setBuddy(w);
+        a.set_label(caption);
+        s.form->addRow(caption, w);
+    } else {
+        s.form->addRow(w);
+    }
+    s.members.push_back(&a);
+}
+
+struct PanelView {
+    QPointer<PanelWindow> window;
+    std::map<int, std::unique_ptr<ControlAdapter>> adapters;  // by control id
+    std::vector<Section> groups;
+    std::map<int, QGroupBox*> groupOf;  // control id -> its group box
+    int loadTop = 0, loadLeft = 0;      // position when loaded; moved only if it changes
+    int focusedCtrl = 0;                // active control last given the focus
+};
+
+}  // namespace
+
+struct QtView::Impl {
+    std::map<int, std::unique_ptr<PanelView>> panels;
+    std::vector<int> shown;  // displayed panels, the most recent last
+    bool cursorOverridden = false;
+
+    PanelView* find(int handle) {
+        auto it = panels.find(handle);
+        return it == panels.end() || !it->second->window ? nullptr : it->second.get();
+    }
+
+    void forget(int handle) {
+        shown.erase(std::remove(shown.begin(), shown.end(), handle), shown.end());
+        auto it = panels.find(handle);
+        if (it == panels.end()) return;
+        // Widgets first: they hold connections to their adapters.
+        delete it->second->window.data();
+        panels.erase(it);
+    }
+
+    void build(PanelView& pv, const Panel& p) {
+        QWidget* parentWindow = nullptr;
+        if (p.parent != 0)
+            if (PanelView* parent = find(p.parent)) parentWindow = parent->window;
+        auto* win = new PanelWindow(parentWindow);
+        pv.window = win;
+        const PanelDesc* desc = p.desc;
+        if (!desc) return;
+        win->setObjectName(qs(desc->name));
+        win->setAccessibleName(qs(desc->name));
+        win->setWindowTitle(qs(desc->title));
+
+        auto* outer = new QVBoxLayout(win);
+        outer->setContentsMargins(14, 14, 14, 14);
+        outer->setSpacing(12);
+
+        Section body = make_section(nullptr);
+        std::vector<std::string> groupNames;
+        auto* bottom = new QHBoxLayout;
+        bottom->setSpacing(8);
+        bottom->addStretch(1);
+        bool hasBottom = false;
+
+        for (const CtrlDesc& cd : desc->controls) {
+            auto adapter = make_adapter(p.handle, cd);
+            QWidget* w = adapter->widget();
+            w->setObjectName(qs(cd.name));
+            w->setAccessibleName(qs(cd.name));
+            if (cd.group == kButtonRowGroup && adapter->is_button()) {
+                bottom->addWidget(w);
+                hasBottom = true;
+            } else if (cd.group.empty() || cd.group == kButtonRowGroup) {
+                place(body, *adapter);
+            } else {
+                auto g = std::find(groupNames.begin(), groupNames.end(), cd.group);
+                const auto index = static_cast<std::size_t>(g - groupNames.begin());
+                if (g == groupNames.end()) {
+                    groupNames.push_back(cd.group);
+                    pv.groups.push_back(make_section(new QGroupBox(qs(cd.group))));
+                }
+                place(pv.groups[index], *adapter);
+                pv.groupOf[cd.id] = pv.groups[index].box;
+            }
+            pv.adapters[cd.id] = std::move(adapter);
+        }
+
+        if (!body.members.empty())
+            outer->addWidget(body.host);
+        else
+            delete body.host;
+        if (!pv.groups.empty()) {
+            auto* grid = new QGridLayout;
+            grid->setSpacing(12);
+            const int columns = std::max(1, desc->columns);
+            for (std::size_t i = 0; i < pv.groups.size(); ++i) {
+                const int n = static_cast<int>(i);
+                grid->addWidget(pv.groups[i].host, n / columns, n % columns);
+            }
+            for (int c = 0; c < std::min(columns, static_cast<int>(pv.groups.size())); ++c)
+                grid->setColumnStretch(c, 1);
+            outer->addLayout(grid);
+        }
+        outer->addStretch(1);
+        if (hasBottom)
+            outer->addLayout(bottom);
+        else
+            delete bottom;
+    }
+
+    void show_control(PanelView& pv, const Control& c) {
+        const int id = c.desc ? c.desc->id : 0;
+        auto it = pv.adapters.find(id);
+        if (it == pv.adapters.end()) return;
+        it->second->show(c);
+        auto g = pv.groupOf.find(id);
+        if (g == pv.groupOf.end()) return;
+        // A group whose every control is hidden is hidden with them.
+        for (const Section& s : pv.groups) {
+            if (s.box != g->second) continue;
+            const bool any = std::any_of(s.members.begin(), s.members.end(),
+                                         [](const ControlAdapter* a) { return !a->widget()->isHidden(); });
+            s.box->setHidden(!any);
+        }
+    }
+
+    static void centre(QWidget* win) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect avail = screen->availableGeometry();
+        QRect frame = win->frameGeometry();
+        frame.moveCenter(avail.center());
+        win->move(frame.topLeft());
+    }
+
+    void place_window(PanelView& pv, const Panel& p) {
+        if (p.centred)
+            centre(pv.window);
+        else if (p.top != pv.loadTop || p.left != pv.loadLeft)
+            pv.window->move(p.left, p.top);
+    }
+
+    void focus_active(PanelView& pv, const Panel& p) {
+        pv.focusedCtrl = p.activeCtrl;
+        auto it = pv.adapters.find(p.activeCtrl);
+        if (it != pv.adapters.end()) it->second->widget()->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The window a popup belongs over: the most recently shown panel that
+    // takes input, else any shown panel.
+    QWidget* popup_parent() {
+        QWidget* fallback = nullptr;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            PanelView* pv = find(*it);
+            if (!pv || !pv->window->isVisible()) continue;
+            if (pv->window->isEnabled()) return pv->window;
+            if (!fallback) fallback = pv->window;
+        }
+        return fallback;
+    }
+
+    // Blocks until a native event arrives or `d` has passed.
+    static void wait_for_event(milliseconds d, Qt::TimerType type) {
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(type);
+        wake.start(d);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+};
+
+QtView::QtView() : impl_(std::make_unique<Impl>()) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("QtView needs a QApplication to exist first");
+}
+
+QtView::~QtView() {
+    if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
+    while (!impl_->panels.empty()) impl_->forget(impl_->panels.begin()->first);
+}
+
+QWidget* QtView::panel_widget(int panelHandle) const {
+    PanelView* pv = impl_->find(panelHandle);
+    return pv ? pv->window.data() : nullptr;
+}
+
+QWidget* QtView::control_widget(int panelHandle, int controlId) const {
+    PanelView* pv = impl_->find(panelHandle);
+    if (!pv) return nullptr;
+    auto it = pv->adapters.find(controlId);
+    return it == pv->adapters.end() ? nullptr : it->second->widget();
+}
+
+bool QtView::save_screenshot(int panelHandle, const std::string& path) const {
+    PanelView* pv = impl_->find(panelHandle);
+    if (!pv) return false;
+    QWidget* win = pv->window;
+    win->ensurePolished();
+    if (QLayout* l = win->layout()) l->activate();
+    if (!win->isVisible()) win->adjustSize();
+    const QPixmap shot = win->grab();
+    return !shot.isNull() && shot.save(qs(path), "PNG");
+}
+
+void QtView::panel_loaded(const Panel& p) {
+    impl_->forget(p.handle);  // a handle the toolkit reuses after a reset
+    auto pv = std::make_unique<PanelView>();
+    impl_->build(*pv, p);
+    for (const auto& [id, c] : p.controls) impl_->show_control(*pv, c);
+    pv->window->setEnabled(!p.dimmed);
+    pv->window->adjustSize();
+    pv->loadTop = p.top;
+    pv->loadLeft = p.left;
+    impl_->panels[p.handle] = std::move(pv);
+}
+
+void QtView::panel_displayed(const Panel& p) {
+    PanelView* pv = impl_->find(p.handle);
+    if (!pv) return;
+    impl_->place_window(*pv, p);
+    pv->window->show();
+    pv->window->raise();
+    pv->window->activateWindow();
+    impl_->focus_active(*pv, p);
+    auto& shown = impl_->shown;
+    shown.erase(std::remove(shown.begin(), shown.end(), p.handle), shown.end());
+    shown.push_back(p.handle);
+}
+
+void QtView::panel_hidden(const Panel& p) {
+    auto& shown = impl_->shown;
+    shown.erase(std::remove(shown.begin(), shown.end(), p.handle), shown.end());
+    if (PanelView* pv = impl_->find(p.handle)) pv->window->hide();
+}
+
+void QtView::panel_discarded(int handle) { impl_->forget(handle); }
+
+void QtView::panel_changed(const Panel& p) {
+    PanelView* pv = impl_->find(p.handle);
+    if (!pv) return;
+    pv->window->setEnabled(!p.dimmed);
+    if (pv->window->isVisible()) impl_->place_window(*pv, p);
+    if (p.activeCtrl != pv->focusedCtrl) impl_->focus_active(*pv, p);
+}
+
+void QtView::control_changed(const Panel& p, const Control& c) {
+    if (PanelView* pv = impl_->find(p.handle)) impl_->show_control(*pv, c);
+}
+
+void QtView::message_popup(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok, impl_->popup_parent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtView::confirm_popup(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
+                    impl_->popup_parent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+std::optional<std::string> QtView::file_select_popup(const std::string& directory,
+                                                     const std::string& defaultSpec,
+                                                     const std::string& typeList,
+                                                     const std::string& title) {
+    QString start = qs(directory);
+    // A plain default name is preselected; a pattern is already the filter's job.
+    if (!defaultSpec.empty() && defaultSpec.find_first_of("*?") == std::string::npos)
+        start = QDir(start).filePath(qs(defaultSpec));
+    const QString path =
+        QFileDialog::getOpenFileName(impl_->popup_parent(), qs(title), start, qs(file_dialog_filter(typeList)));
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
+void QtView::wait_cursor(bool on) {
+    if (on == impl_->cursorOverridden) return;  // one override at most, never stacked
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    impl_->cursorOverridden = on;
+}
+
+void QtView::pump(std::chrono::milliseconds maxWait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (maxWait.count() <= 0 || Toolkit::instance().events_pending()) return;
+    Impl::wait_for_event(maxWait, Qt::CoarseTimer);
+}
+
+void QtView::delay(std::chrono::duration<double> d) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const double seconds = d.count();
+    if (!(seconds > 0.0)) return;  // also NaN
+    // Capped well inside the clock's range.
+    const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
+    const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
+    for (auto left = deadline - steady_clock::now(); left.count() > 0; left = deadline - steady_clock::now())
+        Impl::wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer);
+}
+
+std::string file_dialog_filter(const std::string& typeList) {
+    QStringList patterns;
+    for (const QString& part : qs(typeList).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pattern = part.trimmed();
+        if (!pattern.isEmpty()) patterns << pattern;
+    }
+    if (patterns.isEmpty()) return "All files (*)";
+    return (QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")")).toStdString();
+}
+
+}  // namespace userint::qt
