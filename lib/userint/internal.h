@@ -79,8 +79,6 @@ struct ToolkitAccess {
 // Words used in messages.
 std::string describe(const Panel& panel);
 std::string describe(const Panel& panel, const Control& ctrl);
-const char* kind_name(CtrlKind kind);
-const char* type_name(int dataType);
 
 // Range of a data type; `integer` is false for doubles.
 struct TypeRange {

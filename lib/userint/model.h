@@ -29,6 +29,10 @@ enum class CtrlKind {
     Label,      // static text, no value
 };
 
+// "numeric", "ring", ... and "double", "short", ... as the resource file spells them.
+const char* kind_name(CtrlKind kind);
+const char* type_name(int dataType);
+
 struct ListItem {
     std::string label;
     int value = 0;

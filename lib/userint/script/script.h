@@ -9,6 +9,15 @@
 // popup answer, or its next action's panel is not shown — the operator
 // throws ScriptError, which unwinds the program back to the test.  A popup
 // with no matching answer next in the script throws as well.
+//
+// The operator acts like a person: one control action at a time, and only
+// when the program has handled every queued event, so a callback always sees
+// the values as they were when its event was queued.  A lone
+// ProcessSystemEvents (a program refreshing its windows) is no wait: the
+// operator throws only after a run of idle calls in which nothing happened.
+// Actions on a control that does not exist, is dimmed or hidden, or does not
+// fit the action (press on a numeric, choose an item a list does not have)
+// throw at once.
 #pragma once
 
 #include "model.h"
@@ -33,6 +42,16 @@ struct PopupRecord {
     std::string title;
     std::string text;
     bool operator==(const PopupRecord&) const = default;
+};
+
+// Everything a file selection was opened with (PopupRecord keeps the
+// title, and the file-type list as its text).
+struct FileRequest {
+    std::string directory;
+    std::string defaultSpec;
+    std::string typeList;
+    std::string title;
+    bool operator==(const FileRequest&) const = default;
 };
 
 class Operator : public View {
@@ -63,6 +82,7 @@ public:
 
     // What happened
     const std::vector<PopupRecord>& popups() const;
+    const std::vector<FileRequest>& file_requests() const;
     const std::vector<bool>& cursor_changes() const;  // every SetWaitCursor, in order
     bool cursor_on() const;
     std::size_t pending_actions() const;
