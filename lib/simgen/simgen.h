@@ -5,6 +5,7 @@
 
 #include "simbus.h"
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,8 @@ struct Config {
     int model_code = -1;             // -1: derived from the model (7468, 7467, 7400, ...)
 };
 
-// Settings of one channel (names follow the protocol's commands).
+// Settings of one channel (names follow the protocol's commands).  The
+// initial values are the reset values.
 struct ChannelState {
     int output = 0;
     int function_mode = 0;          // 0 FIX … 7 COUN
@@ -51,6 +53,8 @@ struct State {
 
 class Generator : public visa::sim::Device {
 public:
+    // Throws std::invalid_argument for a configuration that cannot be a
+    // device (empty resource, numbers outside their register widths).
     explicit Generator(Config config);
 
     // visa::sim::Device
@@ -59,6 +63,7 @@ public:
     void write_message(const std::string& message) override;
     bool read_message(std::string& reply) override;
 
+    // The configuration as given (set_firmware changes only the reply).
     const Config& config() const { return config_; }
     std::string normalized_model() const;  // "7400" for any 7400 text, else trimmed model
     int channel_count() const;              // 2 for a 7400 whose model has two '-' suffixes
@@ -80,21 +85,40 @@ public:
     void set_silent(bool silent);           // no replies at all: reads time out
     void set_refuse_open(bool refuse);      // viOpen fails
     void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
-    void set_garbled_replies(bool garbled); // replies are not what was asked
+    void set_garbled_replies(bool garbled); // every reply is "#garbled" instead
+
+    // Model facts the generator acts on.
+    int model_code() const;    // VI_ATTR_MODEL_CODE
+    bool older_model() const;  // 7468, 7468H, 7467H: fewer commands, lower frequency limit
+
+    // The longest error queue; a further error replaces the last entry with
+    // -350,"Queue overflow".
+    static constexpr std::size_t error_queue_limit = 32;
+    // received() keeps at most this many messages (the oldest go first).
+    static constexpr std::size_t received_limit = 100000;
 
 private:
-    void execute(const std::string& command);
+    struct Message;
+    bool execute(const std::string& command, Message& message);  // false: skip the rest
+    bool execute_setting(int id, const std::string& command, const std::vector<std::string>& params,
+                         bool query, Message& message);
+    void push_error(int code, const std::string& detail);
+    void reset_locked();
+    ChannelState& active();
+
     mutable std::mutex mutex_;
     Config config_;
     State state_;
     std::deque<std::string> errors_;
     std::deque<std::string> replies_;
-    std::vector<std::string> received_;
+    std::deque<std::string> received_;
     bool silent_ = false, refuse_open_ = false, garbled_ = false;
     std::vector<ViAttr> failing_attributes_;
+    std::string firmware_;
 };
 
-// Puts a new generator on the simulated bus and returns it.
+// Puts a new generator on the simulated bus and returns it (throws
+// std::invalid_argument as Generator and visa::sim::Bus::add do).
 std::shared_ptr<Generator> add_generator(const Config& config);
 
 // The bus setting a user gives in KX7468_SIMBUS: entries separated by ';',
@@ -102,6 +126,7 @@ std::shared_ptr<Generator> add_generator(const Config& config);
 //   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
 // keys: model, fw, slot, la, manf, code, serial, maker.  Returns false with a
 // message naming the bad entry, and nothing in `out`, when any entry is bad.
+// Guide: docs/simulated-bus.md.
 bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);
 // Reads KX7468_SIMBUS and puts its generators on the bus, all or none.
 // Unset or empty: the bus stays empty and the result is true.

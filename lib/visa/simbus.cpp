@@ -43,6 +43,18 @@ void Bus::add(const std::string& resource, std::shared_ptr<Device> device)
     devices_.emplace_back(resource, std::move(device));
 }
 
+bool Bus::remove(const std::string& resource)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+        if (same_name(it->first, resource)) {
+            devices_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Bus::clear()
 {
     {

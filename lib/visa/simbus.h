@@ -49,6 +49,9 @@ public:
     // VI_FIND_BUFLEN buffer, a name already on the bus (ignoring case) or no
     // device.  Setup of the bus, not a VISA call, so it may throw.
     void add(const std::string& resource, std::shared_ptr<Device> device);
+    // Takes a device off the bus (sessions already open on it keep it).
+    // False when the name is not on the bus.
+    bool remove(const std::string& resource);
     // Removes devices and the tap, and closes every open VISA object
     // (resource managers, sessions, find lists).
     void clear();

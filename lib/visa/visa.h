@@ -83,7 +83,7 @@ ViStatus viOpenDefaultRM(ViSession* resourceManager);
 // ignoring case: '?' is any one character, '*' any number (also none) of
 // repeats of what precedes it.  So "VXI?*INSTR" is "VXI", one or more
 // characters, then "INSTR", and does not match "GPIB-VXI0::3::INSTR".
-// Also "[list]", "[^list]", "+", "|", "(...)" and "\\c"; an attribute part
+// Also "[list]", "[^list]", "+", "|", "(...)" and "\c"; an attribute part
 // "{...}" is not supported (VI_ERROR_INV_EXPR).  The list is a snapshot of
 // the matches in bus order; no match gives VI_ERROR_RSRC_NFOUND, count 0 and
 // no list.  instrDesc receives at most VI_FIND_BUFLEN bytes, zero included.
