@@ -389,6 +389,9 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 
         std::lock_guard lock(instrument->io);
         if (instrument->closed) return VI_ERROR_INV_OBJECT;
+        // The instrument drops an unread reply when a new message comes.
+        instrument->pending.clear();
+        instrument->pending_pos = 0;
         notify_written(instrument->resource, message);
         try {
             instrument->device->write_message(message);

@@ -81,8 +81,8 @@ inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
 ViStatus viOpenDefaultRM(ViSession* resourceManager);
 // expr: a VISA resource expression matched against the whole descriptor,
 // ignoring case: '?' is any one character, '*' any number (also none) of
-// repeats of what precedes it.  So "VXI?*INSTR" is "VXI", one or more
-// characters, then "INSTR", and does not match "GPIB-VXI0::3::INSTR".
+// repeats of what precedes it.  So "VXI?*INSTR" is "VXI", any characters,
+// then "INSTR", and does not match "GPIB-VXI0::3::INSTR".
 // Also "[list]", "[^list]", "+", "|", "(...)" and "\c"; an attribute part
 // "{...}" is not supported (VI_ERROR_INV_EXPR).  The list is a snapshot of
 // the matches in bus order; no match gives VI_ERROR_RSRC_NFOUND, count 0 and
@@ -106,7 +106,8 @@ ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value);
 // Only VI_ATTR_TMO_VALUE (per session, milliseconds, default 2000) can be
 // set; the others are VI_ERROR_ATTR_READONLY.
 ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
-// One call is one message; a trailing "\n" is the terminator, not data.
+// One call is one message; a trailing "\n" is the terminator, not data.  What
+// was not read of the last reply is dropped, as the instrument drops it.
 ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount);
 // Reads up to count bytes: stops at the end of a message (VI_SUCCESS) or
 // when count bytes were read with more pending (VI_SUCCESS_MAX_CNT); the rest

@@ -1,0 +1,79 @@
+// A scripted device for the VISA tests: fixed attributes, canned replies,
+// and a record of what it was sent.
+#pragma once
+
+#include "simbus.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class FakeDevice : public visa::sim::Device {
+public:
+    explicit FakeDevice(std::map<ViAttr, ViAttrState> attributes = {}) : attributes_(std::move(attributes)) {}
+
+    bool attribute(ViAttr attr, ViAttrState& value) const override
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = attributes_.find(attr);
+        if (it == attributes_.end()) return false;
+        value = it->second;
+        return true;
+    }
+    bool can_open() const override
+    {
+        std::lock_guard lock(mutex_);
+        return opens_;
+    }
+    void write_message(const std::string& message) override
+    {
+        std::lock_guard lock(mutex_);
+        if (throws_) throw std::runtime_error("device fault");
+        written_.push_back(message);
+        if (echo_) replies_.push_back("echo " + message);
+    }
+    bool read_message(std::string& reply) override
+    {
+        std::lock_guard lock(mutex_);
+        if (replies_.empty()) return false;
+        reply = replies_.front();
+        replies_.pop_front();
+        return true;
+    }
+
+    void queue_reply(const std::string& reply)
+    {
+        std::lock_guard lock(mutex_);
+        replies_.push_back(reply);
+    }
+    std::vector<std::string> written() const
+    {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    void set_opens(bool opens)
+    {
+        std::lock_guard lock(mutex_);
+        opens_ = opens;
+    }
+    void set_echo(bool echo)
+    {
+        std::lock_guard lock(mutex_);
+        echo_ = echo;
+    }
+    void set_throws(bool throws)
+    {
+        std::lock_guard lock(mutex_);
+        throws_ = throws;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<ViAttr, ViAttrState> attributes_;
+    std::deque<std::string> replies_;
+    std::vector<std::string> written_;
+    bool opens_ = true, echo_ = false, throws_ = false;
+};
