@@ -119,7 +119,7 @@ protected:
     bool panel_exists(int resourceId) const { return find_panel(resourceId) != nullptr; }
 
     // Popups shown so far, as (title, text).
-    std::vector<userint::script::PopupRecord> popups() const { return operator_.popups(); }
+    const std::vector<userint::script::PopupRecord>& popups() const { return operator_.popups(); }
     // Message popups whose title is `title`.
     int popup_count(const std::string& title) const;
 
