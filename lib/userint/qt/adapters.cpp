@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -297,6 +298,10 @@ public:
         field_->setReadOnly(true);
         field_->setFocusPolicy(Qt::ClickFocus);  // readable and copyable, not a tab stop
         field_->setMinimumWidth(kMinNumberWidth);
+        // Drawn on the window's colour, so it does not pass for an entry field.
+        QPalette pal = field_->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+        field_->setPalette(pal);
     }
     QWidget* widget() const override { return field_; }
 

@@ -126,11 +126,11 @@ struct QtView::Impl {
             if (PanelView* parent = find(p.parent)) parentWindow = parent->window;
         auto* win = new PanelWindow(parentWindow);
         pv.window = win;
+        win->setWindowTitle(qs(p.title));
         const PanelDesc* desc = p.desc;
         if (!desc) return;
         win->setObjectName(qs(desc->name));
         win->setAccessibleName(qs(desc->name));
-        win->setWindowTitle(qs(desc->title));
 
         auto* outer = new QVBoxLayout(win);
         outer->setContentsMargins(14, 14, 14, 14);
@@ -300,6 +300,7 @@ void QtView::panel_displayed(const Panel& p) {
     if (!pv) return;
     impl_->place_window(*pv, p);
     pv->window->show();
+    if (p.centred) Impl::centre(pv->window);  // again, now that the frame is known
     pv->window->raise();
     pv->window->activateWindow();
     impl_->focus_active(*pv, p);
@@ -320,6 +321,7 @@ void QtView::panel_changed(const Panel& p) {
     PanelView* pv = impl_->find(p.handle);
     if (!pv) return;
     pv->window->setEnabled(!p.dimmed);
+    if (const QString title = qs(p.title); pv->window->windowTitle() != title) pv->window->setWindowTitle(title);
     if (pv->window->isVisible()) impl_->place_window(*pv, p);
     if (p.activeCtrl != pv->focusedCtrl) impl_->focus_active(*pv, p);
 }
