@@ -242,11 +242,11 @@ namespace {
 ViStatus open_session(ViConstRsrc descriptor, ViBoolean idQuery, ViBoolean reset,
                       ViSession* session)
 {
+    if (session) *session = VI_NULL;  // whatever fails below, no session is left behind
     if (!descriptor || !*descriptor) return KX7468K_ERROR_PARAMETER1;
     if (idQuery > 1) return KX7468K_ERROR_PARAMETER2;
     if (reset > 1) return KX7468K_ERROR_PARAMETER3;
     if (!session) return KX7468K_ERROR_PARAMETER4;
-    *session = VI_NULL;
     Sessions::clear_failure(VI_NULL);
 
     ViSession rm = VI_NULL;
