@@ -44,7 +44,8 @@ ViStatus kx7468k_error_message(ViSession session, ViStatus status, ViChar messag
 ViStatus kx7468k_revision_query(ViSession session, ViChar driverRevision[],
                                 ViChar firmwareRevision[]);
 // Sends `command` and returns the reply (at most size-1 characters, always
-// terminated).
+// terminated; VI_SUCCESS_MAX_CNT when it was cut).  Only a text holding '?'
+// is answered: for any other the reply is empty.
 ViStatus kx7468k_query_instrument_data(ViSession session, ViConstString command, ViChar reply[],
                                        ViInt32 size);
 

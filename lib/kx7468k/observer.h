@@ -13,7 +13,9 @@ namespace kx7468k {
 
 struct CallRecord {
     std::string name;               // e.g. "kx7468k_sine_wave"
-    std::vector<std::string> args;  // inputs in order, then outputs as "*name=value" after the call
+    // Inputs in order, then outputs as "*name=value" (only when the call
+    // succeeded: a failed call may leave them unset).  Texts are quoted.
+    std::vector<std::string> args;
     ViStatus status = 0;
     std::chrono::nanoseconds duration{0};
 };
@@ -28,10 +30,12 @@ public:
                                            const std::vector<std::string>& /*inputs*/) {
         return std::nullopt;
     }
+    // After every call, also one whose status an observer injected.
     virtual void after(const CallRecord& record) = 0;
 };
 
-// Observers are called in the order added.  Not owned.
+// Observers are called in the order added; the first before() that returns
+// a status decides.  Not owned; the list may change between calls.
 void add_observer(Observer* observer);
 void remove_observer(Observer* observer);
 
