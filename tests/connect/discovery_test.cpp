@@ -104,7 +104,8 @@ TEST_F(DiscoveryTest, UnsupportedDevicesOnlyLeadToTheDemonstrationQuestion)
 TEST_F(DiscoveryTest, OneFoundConnectsWithoutSelection)
 {
     auto gen = add_generator("7468K");
-    gen->modify([](simgen::State& s) { s.channels[0].output = 1; });
+    driver().when("kx7468k_init",
+                  [gen] { gen->modify([](simgen::State& s) { s.channels[0].output = 1; }); });
     op().call([this] { EXPECT_FALSE(panel_exists(SELECT)); });
     quit_when_shown();
     EXPECT_EQ(run_program(), 0);

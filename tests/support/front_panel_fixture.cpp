@@ -12,9 +12,14 @@ namespace fp_test {
 // ---------------------------------------------------------------------------
 // DriverRecorder
 
-void DriverRecorder::fail(const std::string& name, ViStatus status, int times)
+void DriverRecorder::fail(const std::string& name, ViStatus status, int times, int skip)
 {
-    failures_[name] = Failure{status, times};
+    failures_[name] = Failure{status, times, skip};
+}
+
+void DriverRecorder::when(const std::string& name, std::function<void()> step)
+{
+    steps_.emplace(name, std::move(step));
 }
 
 void DriverRecorder::clear()
@@ -22,6 +27,7 @@ void DriverRecorder::clear()
     calls_.clear();
     open_.clear();
     failures_.clear();
+    steps_.clear();
 }
 
 std::vector<std::string> DriverRecorder::names(bool withErrorMessages) const
@@ -54,10 +60,15 @@ std::optional<ViStatus> DriverRecorder::before(const std::string& name,
                                                const std::vector<std::string>& inputs)
 {
     std::optional<ViStatus> injected;
-    if (auto it = failures_.find(name); it != failures_.end() && it->second.remaining != 0) {
-        injected = it->second.status;
-        if (it->second.remaining > 0)
-            --it->second.remaining;
+    if (auto it = failures_.find(name); it != failures_.end()) {
+        Failure& f = it->second;
+        if (f.skip > 0) {
+            --f.skip;
+        } else if (f.remaining != 0) {
+            injected = f.status;
+            if (f.remaining > 0)
+                --f.remaining;
+        }
     }
     calls_.push_back(Call{name, inputs, injected.value_or(0)});
     open_.push_back(calls_.size() - 1);
@@ -65,6 +76,16 @@ std::optional<ViStatus> DriverRecorder::before(const std::string& name,
 }
 
 void DriverRecorder::after(const kx7468k::CallRecord& record)
+{
+    record_after(record);
+    if (auto it = steps_.find(record.name); it != steps_.end()) {
+        auto step = std::move(it->second);
+        steps_.erase(it);
+        step();
+    }
+}
+
+void DriverRecorder::record_after(const kx7468k::CallRecord& record)
 {
     // Match the innermost open call of that name; a call the driver makes
     // on its own behalf may nest inside another.
@@ -122,6 +143,16 @@ simgen::Config FrontPanelTest::numbered_config(const std::string& model)
     config.slot = added_;
     config.logical_address = 8 * added_;
     return config;
+}
+
+std::vector<std::string> FrontPanelTest::names_since_mark() const
+{
+    std::vector<std::string> out;
+    const auto& calls = recorder_.calls();
+    for (std::size_t i = mark_; i < calls.size(); ++i)
+        if (calls[i].name != "kx7468k_error_message")
+            out.push_back(calls[i].name);
+    return out;
 }
 
 int FrontPanelTest::run_program()

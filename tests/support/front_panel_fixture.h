@@ -26,9 +26,13 @@
 // With no generator on the bus the first popup is the demonstration question:
 // start_demo() queues its "yes" answer.
 //
+// The driver resets the generator when it connects: preset the generator's
+// state for start-up with driver().when("kx7468k_init", ...).
+//
 // Driver faults: driver().fail("kx7468k_query_output", status) makes that
 // call return `status` without reaching the generator (every call of that
-// name, or only the next `times` calls).
+// name, or only `times` calls after `skip` good ones).  Set faults for calls
+// after start-up from an op().call(...) step.
 #pragma once
 
 #include "kx7468k.h"
@@ -39,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,9 +61,13 @@ public:
         ViStatus status = 0;
     };
 
-    // Makes the next `times` calls named `name` (-1: every call) fail with `status`.
-    void fail(const std::string& name, ViStatus status, int times = -1);
-    void clear();  // forgets the calls and the failures
+    // Makes calls named `name` fail with `status`: after `skip` calls that
+    // run normally, the next `times` calls (-1: every call).
+    void fail(const std::string& name, ViStatus status, int times = -1, int skip = 0);
+    // Runs `step` once, right after the next call named `name` has returned
+    // (e.g. to preset the simulated generator after the *RST of kx7468k_init).
+    void when(const std::string& name, std::function<void()> step);
+    void clear();  // forgets the calls, the failures and the steps
 
     const std::vector<Call>& calls() const { return calls_; }
     // Names in call order, leaving out kx7468k_error_message (the error
@@ -73,13 +82,16 @@ public:
     void after(const kx7468k::CallRecord& record) override;
 
 private:
+    void record_after(const kx7468k::CallRecord& record);
     struct Failure {
         ViStatus status;
         int remaining;  // -1 = always
+        int skip;
     };
     std::vector<Call> calls_;
     std::vector<std::size_t> open_;  // calls seen by before() but not yet by after()
     std::map<std::string, Failure> failures_;
+    std::multimap<std::string, std::function<void()>> steps_;
 };
 
 class FrontPanelTest : public ::testing::Test {
@@ -89,6 +101,11 @@ protected:
 
     userint::script::Operator& op() { return operator_; }
     DriverRecorder& driver() { return recorder_; }
+    const DriverRecorder& driver() const { return recorder_; }
+    // Driver calls from a point on: mark(), then names_since_mark() (without
+    // the error popup's own calls).
+    void mark() { mark_ = recorder_.calls().size(); }
+    std::vector<std::string> names_since_mark() const;
 
     // Puts a simulated generator on the bus: the n-th added sits at
     // "VXI0::<n>::INSTR" with slot n and logical address 8n, unless a whole
@@ -128,6 +145,7 @@ private:
 
     userint::script::Operator operator_;
     DriverRecorder recorder_;
+    std::size_t mark_ = 0;
     int added_ = 0;
 };
 
