@@ -98,7 +98,9 @@ ViStatus require_newer_model(Link& link, std::string_view what)
         if (status < VI_SUCCESS) return status;
         model = Sessions::model(link.session());
     }
-    if (model && is_older_model(*model))
+    const bool lacking =
+        model && (what == "format mode" ? lacks_format_mode(*model) : is_older_model(*model));
+    if (lacking)
         return link.fail(KX7468K_ERROR_NOT_SUPPORTED,
                          "Not supported: the " + *model + " has no " + std::string(what));
     return VI_SUCCESS;

@@ -61,6 +61,12 @@ bool is_older_model(const std::string& model)
     return model == "7468" || model == "7468H" || model == "7467H";
 }
 
+bool lacks_format_mode(const std::string& model)
+{
+    // The 7467H has the format mode although it is one of the older models.
+    return model == "7468" || model == "7468H";
+}
+
 std::string normalized_model(const std::string& idn_model)
 {
     const std::string_view model = trim(idn_model);

@@ -454,7 +454,9 @@ bool Generator::execute(const std::string& raw, Message& message)
             break;
         }
     }
-    const bool lacking = found && found->needs != Needs::nothing && older_model();
+    // The 7467H has the format mode although it lacks the rest.
+    const bool lacking = found && found->needs != Needs::nothing && older_model() &&
+                         !(found->needs == Needs::format_mode && normalized_model() == "7467H");
     if (!found || lacking || !(found->forms & (is_query ? query_form : command_form))) {
         push_error(-113, command);
         return false;

@@ -378,6 +378,9 @@ TEST_F(DriverTest, OlderModelsLackFormatModeDcLevelAndTheExtendedModes)
         connect(model);
         const auto sent = generator->received().size();
         for (const auto& [name, call] : lacking) {
+            // The 7467H has the format mode although it is one of the older models.
+            if (std::string(model) == "7467H" && std::string(name).starts_with("format"))
+                continue;
             SCOPED_TRACE(std::string(model) + " " + name);
             const ViStatus status = call(vi);
             EXPECT_EQ(status, KX7468K_ERROR_NOT_SUPPORTED);
@@ -396,7 +399,7 @@ TEST_F(DriverTest, ModelOfASessionOpenedWithoutIdentityQueryIsAskedWhenNeeded)
     vi = VI_NULL;
     visa::sim::Bus::instance().clear();
     simgen::Config config;
-    config.model = "7467H";
+    config.model = "7468H";
     generator = simgen::add_generator(config);
     ASSERT_EQ(kx7468k_init(config.resource.c_str(), VI_FALSE, VI_FALSE, &vi), VI_SUCCESS);
     ViInt16 format = 0;

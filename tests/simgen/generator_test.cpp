@@ -192,6 +192,10 @@ TEST(Generator, TheNewerModelsHaveWhatTheOlderLack)
         EXPECT_EQ(ask(g, "FREQ 16e6;FUNC:MODE SEQ;FREQ?;FUNC:MODE?"), "1.6e+07;SEQ") << name;
         EXPECT_TRUE(g.error_queue().empty()) << name << ": " << first_error(g);
     }
+    // Of the older models only the 7467H has the format mode.
+    Generator g(model("7467H"));
+    EXPECT_EQ(ask(g, "INST:FORM 1;INST:FORM?"), "1");
+    EXPECT_TRUE(g.error_queue().empty()) << first_error(g);
 }
 
 TEST(Generator, ACommandErrorEndsTheMessageAnExecutionErrorDoesNot)
