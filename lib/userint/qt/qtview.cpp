@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace userint::qt {
@@ -240,20 +241,29 @@ struct QtView::Impl {
         return fallback;
     }
 
-    // Blocks until a native event arrives or `d` has passed.
-    static void wait_for_event(milliseconds d, Qt::TimerType type) {
-        QTimer wake;
+    // Handles what is pending, or else blocks until a native event arrives
+    // or `d` has passed.
+    void wait_for_event(milliseconds d, Qt::TimerType type) {
+        // Entered again from a handler inside the wait, the shared timer is busy.
+        const bool nested = waiting;
+        std::optional<QTimer> local;
+        QTimer& wake = nested ? local.emplace() : timer;
         wake.setSingleShot(true);
         wake.setTimerType(type);
         wake.start(d);
+        waiting = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        waiting = nested;
+        wake.stop();
     }
+    QTimer timer;  // bounds the blocking wait
+    bool waiting = false;
 };
 
-QtView::QtView() : impl_(std::make_unique<Impl>()) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw std::logic_error("QtView needs a QApplication to exist first");
-}
+QtView::QtView()
+    : impl_(qobject_cast<QApplication*>(QCoreApplication::instance())
+                ? std::make_unique<Impl>()
+                : throw std::logic_error("QtView needs a QApplication to exist first")) {}
 
 QtView::~QtView() {
     if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
@@ -370,9 +380,10 @@ void QtView::wait_cursor(bool on) {
 }
 
 void QtView::pump(std::chrono::milliseconds maxWait) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (maxWait.count() <= 0 || Toolkit::instance().events_pending()) return;
-    Impl::wait_for_event(maxWait, Qt::CoarseTimer);
+    if (maxWait.count() <= 0 || Toolkit::instance().events_pending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    else
+        impl_->wait_for_event(maxWait, Qt::CoarseTimer);
 }
 
 void QtView::delay(std::chrono::duration<double> d) {
@@ -383,7 +394,7 @@ void QtView::delay(std::chrono::duration<double> d) {
     const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
     const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
     for (auto left = deadline - steady_clock::now(); left.count() > 0; left = deadline - steady_clock::now())
-        Impl::wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer);
+        impl_->wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer);
 }
 
 std::string file_dialog_filter(const std::string& typeList) {
