@@ -182,12 +182,13 @@ private:
 // operator must be able to reopen the one just closed.
 class ListAdapter final : public ControlAdapter, public QObject {
 public:
-    ListAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), list_(new QListWidget) {
+    ListAdapter(int panel, const CtrlDesc& d)
+        : ControlAdapter(panel, d), list_(new QListWidget), viewport_(list_->viewport()) {
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setMinimumWidth(140);
         list_->setMinimumHeight(list_->fontMetrics().height() * 5);
         list_->installEventFilter(this);
-        list_->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
             const Control* c = model();
             if (c && row >= 0 && row != c->itemIndex) commit_index(row);
@@ -199,10 +200,12 @@ public:
     }
     QWidget* widget() const override { return list_; }
 
+    // Also sees the events of the list's own destruction: the event type is
+    // tested before the list is touched.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == list_->viewport() && e->type() == QEvent::MouseButtonPress) {
+        if (e->type() == QEvent::MouseButtonPress && watched == viewport_) {
             rowAtPress_ = list_->currentRow();
-        } else if (watched == list_ && e->type() == QEvent::KeyPress) {
+        } else if (e->type() == QEvent::KeyPress && watched == list_) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 recommit(list_->currentRow());
@@ -229,6 +232,7 @@ private:
         if (c && row >= 0 && row == c->itemIndex) post(EVENT_COMMIT);
     }
     QListWidget* list_;
+    QObject* viewport_;
     std::vector<ListItem> shown_;
     int rowAtPress_ = -1;
 };
