@@ -264,8 +264,15 @@ TEST_F(QtViewTest, WindowFollowsThePanelsLifeCycle) {
     EXPECT_EQ(DisplayPanel(h), 0);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
+    // A child panel is a window of its own over its parent and goes with it.
+    const int child = LoadPanel(h, resource_.c_str(), kOther);
+    ASSERT_GT(child, 0) << userint::last_error();
+    ASSERT_NE(view_->panel_widget(child), nullptr);
+    EXPECT_TRUE(view_->panel_widget(child)->isWindow());
+    EXPECT_EQ(view_->panel_widget(child)->parentWidget(), window);
     EXPECT_EQ(DiscardPanel(h), 0);
     EXPECT_EQ(view_->panel_widget(h), nullptr);
+    EXPECT_EQ(view_->panel_widget(child), nullptr);
     EXPECT_EQ(view_->control_widget(h, APPLY), nullptr);
 }
 

@@ -80,7 +80,9 @@ void place(Section& s, ControlAdapter& a) {
         s.buttons->addWidget(w, s.buttonCount / kButtonsPerRow, s.buttonCount % kButtonsPerRow);
         ++s.buttonCount;
     } else if (a.takes_label()) {
-        auto* caption = new QLabel(literal_caption(a.desc().label));
+        auto* caption = new QLabel;
+        caption->setTextFormat(Qt::PlainText);
+        caption->setText(literal_caption(a.desc().label));
         caption->setObjectName(qs(a.desc().name) + QStringLiteral("_label"));
         caption->setBuddy(w);
         a.set_label(caption);
@@ -212,7 +214,8 @@ struct QtView::Impl {
         const QRect avail = screen->availableGeometry();
         QRect frame = win->frameGeometry();
         frame.moveCenter(avail.center());
-        win->move(frame.topLeft());
+        // A panel larger than the screen keeps its title bar on it.
+        win->move(std::max(frame.left(), avail.left()), std::max(frame.top(), avail.top()));
     }
 
     void place_window(PanelView& pv, const Panel& p) {
@@ -263,7 +266,11 @@ struct QtView::Impl {
 QtView::QtView()
     : impl_(qobject_cast<QApplication*>(QCoreApplication::instance())
                 ? std::make_unique<Impl>()
-                : throw std::logic_error("QtView needs a QApplication to exist first")) {}
+                : throw std::logic_error("QtView needs a QApplication to exist first")) {
+    // The program ends through QuitUserInterface; closing its last popup
+    // while no panel is shown (the start-up questions) must not end Qt's loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
 
 QtView::~QtView() {
     if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
