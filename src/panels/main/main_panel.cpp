@@ -115,10 +115,11 @@ int query_present_setup()
         if (waveform != -1)
             current_waveform = waveform;
 
-        ViReal64 frequency = current_freq, amplitude = current_ampl, offset = current_offset;
+        // Amplitude, frequency and offset are read but only the filter is kept.
+        ViReal64 amplitude = current_ampl, frequency = current_freq, offset = current_offset;
         ViInt16 filterType = current_filter_type;
         report_if_failed(
-            kx7468k_status_query(instrument_session, &frequency, &amplitude, &offset, &filterType),
+            kx7468k_status_query(instrument_session, &amplitude, &frequency, &offset, &filterType),
             "Status Query Error", "reading frequency, amplitude, offset and filter type");
         current_filter_type = filterType;
 
