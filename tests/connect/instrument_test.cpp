@@ -90,14 +90,14 @@ TEST_F(InstrumentTest, ConnectedResetReadsTheSetupAndTheFormatMode)
     EXPECT_TRUE(popups().empty());
 }
 
-// The 7467H has no format mode: reset takes 0 whatever was shown before.
+// Reset takes format mode 0 for a 7467H although its refresh read another.
 TEST_F(InstrumentTest, ResetOfA7467HForcesFormatModeZero)
 {
-    add_generator("7467H");
+    auto gen = add_generator("7467H");
+    driver().when("kx7468k_reset",
+                  [gen] { gen->modify([](simgen::State& s) { s.format_mode = 1; }); });
     op().call([this] {
-            current_format_mode = 1;
             current_ascii_num_points = 16;
-            SetCtrlVal(main_panel, MAIN_FORMAT_MODE, 1);
             mark();
         })
         .press(MAIN, "MAIN_RESET")

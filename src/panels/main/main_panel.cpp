@@ -132,15 +132,10 @@ int query_present_setup()
             ViInt16 format = current_format_mode;
             const ViStatus status = kx7468k_query_format_instrument(instrument_session, &format);
             if (status < VI_SUCCESS) {
-                if (!is_older_model()) {
-                    // The panel keeps what it showed.
-                    ReportError("Format Instrument Error", "querying format instrument", status);
-                    SetWaitCursor(0);
-                    return 0;
-                }
-                // The 7467H has no format mode: no answer means 0, not a fault
-                // worth a popup after every refresh.
-                format = 0;
+                // The panel keeps what it showed.
+                ReportError("Format Instrument Error", "querying format instrument", status);
+                SetWaitCursor(0);
+                return 0;
             }
             current_format_mode = format;
         }

@@ -203,20 +203,25 @@ TEST_F(MainPanelTest, WaveformMinusOneKeepsTheLastStandardWaveform)
     EXPECT_EQ(run_program(), 0);
 }
 
-// The 7467H is asked for the format mode it does not have; no answer means
-// format mode 0 and the refresh goes on without a popup.
-TEST_F(MainPanelTest, RefreshOfA7467HWithoutFormatMode)
+// The 7467H offers no modulation mode but is asked for its modulation type
+// and format mode all the same.
+TEST_F(MainPanelTest, RefreshOfA7467HAsksFiveQueries)
 {
     auto gen = add_generator("7467H");
-    driver().when("kx7468k_init",
-                  [gen] { gen->modify([](simgen::State& s) { s.channels[0].function_mode = 2; }); });
+    driver().when("kx7468k_init", [gen] {
+        gen->modify([](simgen::State& s) {
+            s.format_mode = 1;
+            s.channels[0].function_mode = 2;
+        });
+    });
     op().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(driver().count("kx7468k_query_modulation_type"), 1);
     EXPECT_EQ(driver().count("kx7468k_query_format_instrument"), 1);
     EXPECT_TRUE(popups().empty());
-    EXPECT_EQ(current_format_mode, 0);
+    EXPECT_EQ(current_format_mode, 1);
     EXPECT_EQ(number(MAIN, "MAIN_FUNCTION_MODE"), 2);
+    EXPECT_TRUE(dimmed(MAIN, "MAIN_WAVEFORM"));
 }
 
 // ---------------------------------------------------------------------------
