@@ -195,7 +195,9 @@ public:
     void reset();
 
     // Idle wait of one ProcessSystemEvents call with nothing pending.
-    static constexpr std::chrono::milliseconds idle_wait{20};
+    // Any native event ends the wait at once, so this bounds only how often an
+    // idle wait loop wakes up for nothing.
+    static constexpr std::chrono::milliseconds idle_wait{50};
 
 private:
     Toolkit();
