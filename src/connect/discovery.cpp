@@ -108,15 +108,19 @@ int select_generator()
         return run_demo_mode_query();
     }
 
-    // Poll the filled rows' pick buttons in turn, one per round of events,
-    // until one is pressed.  No time limit and no cancel.
+    // Poll the filled rows' pick buttons in turn until one is pressed; no
+    // time limit and no cancel.  Every filled row is read after each round of
+    // events, so a press is seen at once rather than after one idle wait per
+    // row.
     int chosen = -1;
-    for (int i = 0; chosen < 0; i = (i + 1) % filledCount) {
+    while (chosen < 0) {
         ProcessSystemEvents();
-        int picked = 0;
-        GetCtrlVal(panel, SELECTION_ROWS[filled[i]].button, &picked);
-        if (picked != 0)
-            chosen = filled[i];
+        for (int i = 0; i < filledCount && chosen < 0; ++i) {
+            int picked = 0;
+            GetCtrlVal(panel, SELECTION_ROWS[filled[i]].button, &picked);
+            if (picked != 0)
+                chosen = filled[i];
+        }
     }
 
     const int result = connect_to_descriptor(found_descriptors[chosen], panel);
