@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "standard_panels.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -298,7 +299,24 @@ int set_active_channel(FP_CALLBACK_ARGS)
 // The session switch only shows whether the program runs.
 int select_mode(FP_CALLBACK_ARGS) { return 0; }
 
+// The phase-lock, segment-table and Lumetra buttons follow the model rules of
+// start-up and refresh, which leave them usable; until their panels are part of
+// the front panel, they say so instead of doing nothing.
+int panel_not_available(FP_CALLBACK_ARGS)
+{
+    if (event != EVENT_COMMIT)
+        return 0;
+    const char* what = control == MAIN_PHASE_LOCK      ? "The phase lock loop panel"
+                       : control == MAIN_SEGMENT_TABLE ? "The segment table panel"
+                                                       : "The Lumetra file panel";
+    char text[128];
+    std::snprintf(text, sizeof text, "%s is not available in this version of the front panel.",
+                  what);
+    MessagePopup("Not Available", text);
+    return 0;
+}
+
 FP_REGISTER_CALLBACKS(main_panel_callbacks, {"select_function_mode", select_function_mode},
                       {"select_waveform", select_waveform}, {"output_switch", output_switch},
                       {"mode_switch", mode_switch}, {"set_active_channel", set_active_channel},
-                      {"select_mode", select_mode});
+                      {"select_mode", select_mode}, {"panel_not_available", panel_not_available});

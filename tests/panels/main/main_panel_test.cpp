@@ -481,3 +481,24 @@ TEST_F(MainPanelTest, PanelThatCannotBeLoadedIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+// The buttons of panels not yet in the front panel are usable by the model
+// rules; each says so rather than doing nothing.
+TEST_F(MainPanelTest, ButtonsOfMissingPanelsSaySo)
+{
+    start_demo();
+    op().press(MAIN, "MAIN_PHASE_LOCK")
+        .dismiss()
+        .press(MAIN, "MAIN_SEGMENT_TABLE")
+        .dismiss()
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+    ASSERT_EQ(popup_count("Not Available"), 2);
+    EXPECT_EQ(popups().back().text,
+              "The segment table panel is not available in this version of the front panel.");
+    EXPECT_TRUE(names_since_mark().empty());
+}
+
+}  // namespace
