@@ -214,15 +214,21 @@ TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription) {
     const int h = load();
     for (const userint::CtrlDesc& cd : Toolkit::instance().panel(h)->desc->controls) expect_built(*view_, h, cd);
 
-    // Groups become boxes in order of first appearance; "Buttons" is a plain row.
+    // Groups become boxes; "Buttons" is a plain row.
     QWidget* window = view_->panel_widget(h);
     QStringList boxes;
-    for (QGroupBox* box : window->findChildren<QGroupBox*>()) boxes << box->title();
-    EXPECT_EQ(boxes, (QStringList{"Values", "Choice", "Spare"}));
+    QGroupBox* spare = nullptr;
+    for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+        boxes << box->title();
+        if (box->title() == "Spare") spare = box;
+    }
+    boxes.sort();
+    EXPECT_EQ(boxes, (QStringList{"Choice", "Spare", "Values"}));
     EXPECT_EQ(qobject_cast<QGroupBox*>(widget<QWidget>(h, COUNT)->parentWidget())->title(), "Values");
     EXPECT_EQ(qobject_cast<QGroupBox*>(widget<QWidget>(h, APPLY)->parentWidget()), nullptr);
     // Its only control is hidden, so the group is too.
-    EXPECT_TRUE(window->findChildren<QGroupBox*>().at(2)->isHidden());
+    ASSERT_NE(spare, nullptr);
+    EXPECT_TRUE(spare->isHidden());
 
     auto* count = widget<QSpinBox>(h, COUNT);
     EXPECT_EQ(count->minimum(), 0);

@@ -174,16 +174,23 @@ struct QtView::Impl {
         else
             delete body.host;
         if (!pv.groups.empty()) {
-            auto* grid = new QGridLayout;
-            grid->setSpacing(12);
-            const int columns = std::max(1, desc->columns);
-            for (std::size_t i = 0; i < pv.groups.size(); ++i) {
-                const int n = static_cast<int>(i);
-                grid->addWidget(pv.groups[i].host, n / columns, n % columns);
+            // Each column stacks its groups at their natural height, so a short
+            // group beside a tall one is not stretched to match it.
+            auto* row = new QHBoxLayout;
+            row->setSpacing(12);
+            const int columns =
+                std::min(std::max(1, desc->columns), static_cast<int>(pv.groups.size()));
+            std::vector<QVBoxLayout*> stacks;
+            for (int c = 0; c < columns; ++c) {
+                stacks.push_back(new QVBoxLayout);
+                stacks.back()->setSpacing(12);
+                row->addLayout(stacks.back(), 1);
             }
-            for (int c = 0; c < std::min(columns, static_cast<int>(pv.groups.size())); ++c)
-                grid->setColumnStretch(c, 1);
-            outer->addLayout(grid);
+            for (std::size_t i = 0; i < pv.groups.size(); ++i)
+                stacks[i % stacks.size()]->addWidget(pv.groups[i].host);
+            for (QVBoxLayout* stack : stacks)
+                stack->addStretch(1);
+            outer->addLayout(row);
         }
         outer->addStretch(1);
         if (hasBottom)
