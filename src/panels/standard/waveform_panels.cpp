@@ -10,6 +10,8 @@
 #include "settings.h"
 #include "standard_common.h"
 
+#include <array>
+
 namespace {
 
 constexpr ViInt16 STANDARD_MODE = 0;
@@ -74,166 +76,147 @@ void store_output(double frequency, double amplitude, double offset, WaveformCod
     current_offset = offset;
 }
 
+// Waveforms whose shape is given by one or two whole numbers: sine and
+// triangle (phase, power), square (duty cycle), sinc (cycles) and gaussian
+// (exponent).  Their openers and apply callbacks differ only in this data.
+struct WholeParameter {
+    int control;
+    ViInt16* setting;
+    ViStatus (*query)(ViSession, ViInt16*);
+    const char* queryTitle;
+    const char* queryPhrase;
+};
+
+struct WholeShapeWave {
+    int resource;
+    int (*wait)(int);
+    int freqCtrl, amplCtrl, offsetCtrl;
+    std::array<WholeParameter, 2> parameters;  // in the order of the driver call
+    int parameterCount;
+    // The driver call, with the parameters in their order.
+    ViStatus (*program)(double frequency, double amplitude, double offset,
+                        const ViInt16* parameters);
+    const char* title;
+    const char* phrase;
+    WaveformCode code;
+};
+
+int open_whole_shape_panel(const WholeShapeWave& wave)
+{
+    if (load_centred_panel(&waveform_panel, wave.resource) < 0)
+        return 0;
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        query_output_settings(STATUS_PHRASE);
+        for (int i = 0; i < wave.parameterCount; ++i) {
+            const WholeParameter& p = wave.parameters[i];
+            query_setting(p.query, *p.setting, p.queryTitle, p.queryPhrase);
+        }
+        SetWaitCursor(0);
+    }
+    show_output_settings(waveform_panel, wave.freqCtrl, wave.amplCtrl, wave.offsetCtrl);
+    for (int i = 0; i < wave.parameterCount; ++i)
+        SetCtrlVal(waveform_panel, wave.parameters[i].control, *wave.parameters[i].setting);
+    run_waveform_panel(wave.wait);
+    return 0;
+}
+
+int apply_whole_shape(const WholeShapeWave& wave, int panel, int event)
+{
+    SetActiveCtrl(panel, FOCUS_CTRL);
+    if (event != EVENT_COMMIT)
+        return 0;
+
+    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
+    ViInt16 values[2] = {0, 0};
+    GetCtrlVal(panel, wave.freqCtrl, &frequency);
+    GetCtrlVal(panel, wave.amplCtrl, &amplitude);
+    GetCtrlVal(panel, wave.offsetCtrl, &offset);
+    for (int i = 0; i < wave.parameterCount; ++i)
+        GetCtrlVal(panel, wave.parameters[i].control, &values[i]);
+    if (validate_params(amplitude, offset) < 0)
+        return 0;
+
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        select_standard_mode();
+        report_failure(wave.program(frequency, amplitude, offset, values), wave.title,
+                       wave.phrase);
+        SetWaitCursor(0);
+    }
+    store_output(frequency, amplitude, offset, wave.code);
+    for (int i = 0; i < wave.parameterCount; ++i)
+        *wave.parameters[i].setting = values[i];
+    SetWaitCursor(0);
+    return 0;
+}
+
+const WholeShapeWave SINE_WAVE = {
+    SINE, keep_displaying_sine, SINE_FREQ, SINE_AMPL, SINE_OFFSET,
+    {{{SINE_PHASE, &current_sine_phase, kx7468k_sine_phase_query, "Sine Phase Query Error",
+       "reading sine phase"},
+      {SINE_POWER, &current_sine_power, kx7468k_sine_power_query, "Sine Power Query Error",
+       "reading sine power"}}},
+    2,
+    [](double f, double a, double o, const ViInt16* p) {
+        return kx7468k_sine_wave(instrument_session, f, a, o, p[0], p[1]);
+    },
+    "Sine Wave Error", "programming sine wave", WAVE_SINE};
+
+const WholeShapeWave TRIANGLE_WAVE = {
+    TRIANGLE, keep_displaying_triangle, TRIANGLE_FREQ, TRIANGLE_AMPL, TRIANGLE_OFFSET,
+    {{{TRIANGLE_PHASE, &current_triangle_phase, kx7468k_triangle_phase_query,
+       "Triangle Phase Query Error", "reading triangle phase"},
+      {TRIANGLE_POWER, &current_triangle_power, kx7468k_triangle_power_query,
+       "Triangle Power Query Error", "reading triangle power"}}},
+    2,
+    [](double f, double a, double o, const ViInt16* p) {
+        return kx7468k_triangular_wave(instrument_session, f, a, o, p[0], p[1]);
+    },
+    "Triangle Wave Error", "programming triangle wave", WAVE_TRIANGLE};
+
+const WholeShapeWave SQUARE_WAVE = {
+    SQUARE, keep_displaying_square, SQUARE_FREQ, SQUARE_AMPL, SQUARE_OFFSET,
+    {{{SQUARE_DCYCLE, &current_square_dcycle, kx7468k_square_dcycle_query,
+       "Square Duty Cycle Query Error", "reading square duty cycle"}}},
+    1,
+    [](double f, double a, double o, const ViInt16* p) {
+        return kx7468k_square_wave(instrument_session, f, a, o, p[0]);
+    },
+    "Square Wave Error", "programming square wave", WAVE_SQUARE};
+
+const WholeShapeWave SINC_WAVE = {
+    SINC, keep_displaying_sinc, SINC_FREQ, SINC_AMPL, SINC_OFFSET,
+    {{{SINC_NCYCLE, &current_sinc_ncycle, kx7468k_sinc_ncycle_query, "Sinc NCycle Query Error",
+       "reading sinc ncycle"}}},
+    1,
+    [](double f, double a, double o, const ViInt16* p) {
+        return kx7468k_sinc_wave(instrument_session, f, a, o, p[0]);
+    },
+    "Sinc Wave Error", "programming sinc wave", WAVE_SINC};
+
+const WholeShapeWave GAUSSIAN_WAVE = {
+    GAUSS, keep_displaying_gauss, GAUSS_FREQ, GAUSS_AMPL, GAUSS_OFFSET,
+    {{{GAUSS_EXPONENT, &current_gauss_exponent, kx7468k_gauss_exp_query,
+       "Gauss Exponent Query Error", "reading gauss exponent"}}},
+    1,
+    [](double f, double a, double o, const ViInt16* p) {
+        return kx7468k_gaussian_wave(instrument_session, f, a, o, p[0]);
+    },
+    "Gaussian Wave Error", "programming gaussian wave", WAVE_GAUSSIAN};
+
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Sine
-
-int sine_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, SINE) < 0)
-        return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_sine_phase_query, current_sine_phase, "Sine Phase Query Error",
-                      "reading sine phase");
-        query_setting(kx7468k_sine_power_query, current_sine_power, "Sine Power Query Error",
-                      "reading sine power");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, SINE_FREQ, SINE_AMPL, SINE_OFFSET);
-    SetCtrlVal(waveform_panel, SINE_PHASE, current_sine_phase);
-    SetCtrlVal(waveform_panel, SINE_POWER, static_cast<int>(current_sine_power));
-    run_waveform_panel(keep_displaying_sine);
-    return 0;
-}
-
-int sine_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    ViInt16 phase = 0;
-    int power = 0;
-    GetCtrlVal(panel, SINE_FREQ, &frequency);
-    GetCtrlVal(panel, SINE_PHASE, &phase);
-    GetCtrlVal(panel, SINE_POWER, &power);
-    GetCtrlVal(panel, SINE_AMPL, &amplitude);
-    GetCtrlVal(panel, SINE_OFFSET, &offset);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(kx7468k_sine_wave(instrument_session, frequency, amplitude, offset, phase,
-                                         static_cast<ViInt16>(power)),
-                       "Sine Wave Error", "programming sine wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_SINE);
-    current_sine_phase = phase;
-    current_sine_power = static_cast<ViInt16>(power);
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Triangle
-
-int triangle_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, TRIANGLE) < 0)
-        return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_triangle_phase_query, current_triangle_phase,
-                      "Triangle Phase Query Error", "reading triangle phase");
-        query_setting(kx7468k_triangle_power_query, current_triangle_power,
-                      "Triangle Power Query Error", "reading triangle power");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, TRIANGLE_FREQ, TRIANGLE_AMPL, TRIANGLE_OFFSET);
-    SetCtrlVal(waveform_panel, TRIANGLE_PHASE, current_triangle_phase);
-    SetCtrlVal(waveform_panel, TRIANGLE_POWER, static_cast<int>(current_triangle_power));
-    run_waveform_panel(keep_displaying_triangle);
-    return 0;
-}
-
-int triangle_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    ViInt16 phase = 0;
-    int power = 0;
-    GetCtrlVal(panel, TRIANGLE_FREQ, &frequency);
-    GetCtrlVal(panel, TRIANGLE_PHASE, &phase);
-    GetCtrlVal(panel, TRIANGLE_POWER, &power);
-    GetCtrlVal(panel, TRIANGLE_AMPL, &amplitude);
-    GetCtrlVal(panel, TRIANGLE_OFFSET, &offset);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(kx7468k_triangular_wave(instrument_session, frequency, amplitude, offset,
-                                               phase, static_cast<ViInt16>(power)),
-                       "Triangle Wave Error", "programming triangle wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_TRIANGLE);
-    current_triangle_phase = phase;
-    current_triangle_power = static_cast<ViInt16>(power);
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Square
-
-int square_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, SQUARE) < 0)
-        return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_square_dcycle_query, current_square_dcycle,
-                      "Square Duty Cycle Query Error", "reading square duty cycle");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, SQUARE_FREQ, SQUARE_AMPL, SQUARE_OFFSET);
-    SetCtrlVal(waveform_panel, SQUARE_DCYCLE, current_square_dcycle);
-    run_waveform_panel(keep_displaying_square);
-    return 0;
-}
-
-int square_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    ViInt16 dutyCycle = 0;
-    GetCtrlVal(panel, SQUARE_FREQ, &frequency);
-    GetCtrlVal(panel, SQUARE_AMPL, &amplitude);
-    GetCtrlVal(panel, SQUARE_OFFSET, &offset);
-    GetCtrlVal(panel, SQUARE_DCYCLE, &dutyCycle);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(
-            kx7468k_square_wave(instrument_session, frequency, amplitude, offset, dutyCycle),
-            "Square Wave Error", "programming square wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_SQUARE);
-    current_square_dcycle = dutyCycle;
-    SetWaitCursor(0);
-    return 0;
-}
+int sine_waveform_panel() { return open_whole_shape_panel(SINE_WAVE); }
+int sine_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SINE_WAVE, panel, event); }
+int triangle_waveform_panel() { return open_whole_shape_panel(TRIANGLE_WAVE); }
+int triangle_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(TRIANGLE_WAVE, panel, event); }
+int square_waveform_panel() { return open_whole_shape_panel(SQUARE_WAVE); }
+int square_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SQUARE_WAVE, panel, event); }
+int sinc_waveform_panel() { return open_whole_shape_panel(SINC_WAVE); }
+int sinc_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SINC_WAVE, panel, event); }
+int gaussian_waveform_panel() { return open_whole_shape_panel(GAUSSIAN_WAVE); }
+int gauss_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(GAUSSIAN_WAVE, panel, event); }
 
 // ---------------------------------------------------------------------------
 // Pulse
@@ -367,104 +350,6 @@ int ramp_waveform(FP_CALLBACK_ARGS)
     current_ramp_delay = delay;
     current_ramp_rise = rise;
     current_ramp_fall = fall;
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Sinc
-
-int sinc_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, SINC) < 0)
-        return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_sinc_ncycle_query, current_sinc_ncycle, "Sinc NCycle Query Error",
-                      "reading sinc ncycle");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, SINC_FREQ, SINC_AMPL, SINC_OFFSET);
-    SetCtrlVal(waveform_panel, SINC_NCYCLE, static_cast<int>(current_sinc_ncycle));
-    run_waveform_panel(keep_displaying_sinc);
-    return 0;
-}
-
-int sinc_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    int cycles = 0;
-    GetCtrlVal(panel, SINC_FREQ, &frequency);
-    GetCtrlVal(panel, SINC_AMPL, &amplitude);
-    GetCtrlVal(panel, SINC_OFFSET, &offset);
-    GetCtrlVal(panel, SINC_NCYCLE, &cycles);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(kx7468k_sinc_wave(instrument_session, frequency, amplitude, offset,
-                                         static_cast<ViInt16>(cycles)),
-                       "Sinc Wave Error", "programming sinc wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_SINC);
-    current_sinc_ncycle = static_cast<ViInt16>(cycles);
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Gaussian
-
-int gaussian_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, GAUSS) < 0)
-        return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_gauss_exp_query, current_gauss_exponent,
-                      "Gauss Exponent Query Error", "reading gauss exponent");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, GAUSS_FREQ, GAUSS_AMPL, GAUSS_OFFSET);
-    SetCtrlVal(waveform_panel, GAUSS_EXPONENT, static_cast<int>(current_gauss_exponent));
-    run_waveform_panel(keep_displaying_gauss);
-    return 0;
-}
-
-int gauss_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    int exponent = 0;
-    GetCtrlVal(panel, GAUSS_FREQ, &frequency);
-    GetCtrlVal(panel, GAUSS_AMPL, &amplitude);
-    GetCtrlVal(panel, GAUSS_OFFSET, &offset);
-    GetCtrlVal(panel, GAUSS_EXPONENT, &exponent);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(kx7468k_gaussian_wave(instrument_session, frequency, amplitude, offset,
-                                             static_cast<ViInt16>(exponent)),
-                       "Gaussian Wave Error", "programming gaussian wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_GAUSSIAN);
-    current_gauss_exponent = static_cast<ViInt16>(exponent);
     SetWaitCursor(0);
     return 0;
 }
