@@ -190,6 +190,9 @@ public:
     // undimmed and visible) when it is dispatched, not here.
     void post_event(int panel, int control, int event);
     bool events_pending() const;
+    // Whether operator input reaches the panel: it and every parent are
+    // displayed and undimmed.
+    bool accepts_input(const Panel& panel) const;
 
     // Forget every panel, queued event and the quit request (tests).
     void reset();

@@ -134,6 +134,8 @@ bool Toolkit::Impl::accepts_input(const Panel& panel) const
     return false;
 }
 
+bool Toolkit::accepts_input(const Panel& panel) const { return impl_->accepts_input(panel); }
+
 int Toolkit::Impl::operator_input(int handle, int control, Panel*& panel, Control*& ctrl)
 {
     if (int st = lookup(handle, control, "operator input", panel, ctrl); st < 0)

@@ -92,19 +92,6 @@ const char* kind_text(PopupRecord::Kind kind)
     return "popup";
 }
 
-bool accepts_input(const Panel& panel)
-{
-    const Panel* p = &panel;
-    for (int depth = 0; p && depth < 64; ++depth) {
-        if (!p->displayed || p->dimmed)
-            return false;
-        if (p->parent == 0)
-            return true;
-        p = Toolkit::instance().panel(p->parent);
-    }
-    return false;
-}
-
 std::string displayed_panels()
 {
     std::string out;
@@ -176,7 +163,7 @@ struct Operator::Impl {
         if (!panel)
             return "the next action is to " + describe(next) + ", but " +
                    resource_text(c->resourceId) + " is not displayed";
-        if (!accepts_input(*panel))
+        if (!Toolkit::instance().accepts_input(*panel))
             return "the next action is to " + describe(next) + ", but " +
                    resource_text(c->resourceId) + " is dimmed";
         return "";
