@@ -7,9 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
-"$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+# Options are given every time: the build tree may have been configured by
+# scripts/run.sh, which leaves the tests out.
+"$root/scripts/build.sh" "$root/build" -DFP_SANITIZE=OFF -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=ON
+ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 
-"$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+  ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs"
