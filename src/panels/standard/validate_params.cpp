@@ -6,10 +6,11 @@
 #include "report_error.h"
 #include "settings.h"
 
-#include <cctype>
-#include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -22,20 +23,14 @@ constexpr double RANGE_80MV = 0.08;
 constexpr double RANGE_800MV = 0.8;
 constexpr double LAST_OLD_FIRMWARE = 1.5;
 
-// The leading decimal number of a revision text; a text that does not begin
-// with a number counts as 0.  Parsed without the C locale's help: the Qt view
-// sets the user's locale, whose decimal comma would read "1.51" as 1.
+// The leading decimal number of a revision text, by the standard
+// text-to-number rule; a text that does not begin with a number counts as 0.
+// Read in the "C" locale: the Qt view sets the user's locale, whose decimal
+// comma would read "1.51" as 1.
 double revision_number(const char* text)
 {
-    while (std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    if (*text == '+')
-        ++text;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
-    if (error != std::errc{} || end == text)
-        return 0.0;
-    return value;
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c_locale ? strtod_l(text, nullptr, c_locale) : 0.0;
 }
 
 }  // namespace
