@@ -123,10 +123,8 @@ int select_generator()
         }
     }
 
-    const int result = connect_to_descriptor(found_descriptors[chosen], panel);
-    if (result == 0)
-        DiscardPanel(panel);
-    return result;
+    // The connection removes the selection panel, whether it succeeds or not.
+    return connect_to_descriptor(found_descriptors[chosen], panel);
 }
 
 }  // namespace
@@ -214,6 +212,8 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
     std::snprintf(model_caption, sizeof model_caption, "%s", model);
     channel_count = get_channel_count(model);
     std::snprintf(instrument_model, sizeof instrument_model, "%s", model);
+    if (selectionPanel > 0)
+        DiscardPanel(selectionPanel);
     return 0;
 }
 

@@ -14,8 +14,9 @@ int autoconnect();
 int is_746X(const char* descriptor);
 
 // Opens a driver session on `descriptor`, switches the output off and reads
-// the model.  When the initialisation fails, `selectionPanel` (0 = none) is
-// removed after the error popup and the demonstration is offered.
+// the model, then removes `selectionPanel` (0 = none).  When the
+// initialisation fails, the panel is removed after the error popup and the
+// demonstration is offered.
 int connect_to_descriptor(const char* descriptor, int selectionPanel);
 
 // 0 = demonstration accepted, -1 = declined.

@@ -328,6 +328,8 @@ TEST_F(SelectionTest, InitialisationFailureAfterSelection)
     EXPECT_EQ(popups()[0].title, "Initialization Error");
     EXPECT_EQ(popups()[1], DEMO_QUESTION);
     EXPECT_FALSE(panel_exists(SELECT));
+    // Removed once: no later attempt on the gone handle.
+    EXPECT_THAT(userint::last_error(), ::testing::Not(::testing::HasSubstr("DiscardPanel")));
     EXPECT_EQ(demo_mode, 1);
     EXPECT_STREQ(instrument_model, "7468K");
 }
