@@ -51,39 +51,74 @@ void dim_and_clear_waveforms()
     ClearListCtrl(main_panel, MAIN_WAVEFORM);
 }
 
+// Says that a panel is not yet part of the front panel, so that choosing it
+// is not met with silence.
+void show_not_available(const char* panelName)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s is not available in this version of the front panel.",
+                  panelName);
+    MessagePopup("Not Available", text);
+}
+
 // Dispatch tables.  A function mode either refills the waveform list or opens
-// its panel; a waveform or modulation type opens its panel.  Kinds without a
-// row have no panel yet and open nothing.
+// its panel; a waveform or modulation type opens its panel.  A row whose panel
+// is not built yet names it instead of giving an opener.
 using Opener = int (*)();
 
 struct FunctionModeRow {
     ViInt16 mode;
     void (*fill_waveforms)();
     Opener opener;
+    const char* missingPanel;
 };
 constexpr FunctionModeRow FUNCTION_MODE_DISPATCH[] = {
-    {0, insert_standard_waveforms, nullptr},
-    {4, insert_modulation_waveforms, nullptr},
+    {0, insert_standard_waveforms, nullptr, nullptr},
+    {1, nullptr, nullptr, "The arbitrary panel"},
+    {2, nullptr, nullptr, "The sweep panel"},
+    {3, nullptr, nullptr, "The sequence panel"},
+    {4, insert_modulation_waveforms, nullptr, nullptr},
+    {5, nullptr, nullptr, "The digital pulse panel"},
+    {6, nullptr, nullptr, "The half cycle panel"},
+    {7, nullptr, nullptr, "The counter panel"},
 };
 
 struct WaveformRow {
     ViInt16 value;
     Opener opener;
+    const char* missingPanel;
 };
 constexpr WaveformRow STANDARD_DISPATCH[] = {
-    {1, sine_waveform_panel},     {2, triangle_waveform_panel}, {3, square_waveform_panel},
-    {4, pulse_waveform_panel},    {5, ramp_waveform_panel},     {6, sinc_waveform_panel},
-    {7, gaussian_waveform_panel}, {8, exponential_waveform_panel}, {9, dc_waveform_panel},
+    {1, sine_waveform_panel, nullptr},        {2, triangle_waveform_panel, nullptr},
+    {3, square_waveform_panel, nullptr},      {4, pulse_waveform_panel, nullptr},
+    {5, ramp_waveform_panel, nullptr},        {6, sinc_waveform_panel, nullptr},
+    {7, gaussian_waveform_panel, nullptr},    {8, exponential_waveform_panel, nullptr},
+    {9, dc_waveform_panel, nullptr},
 };
-// Modulation panels: none yet.
-constexpr const WaveformRow* MODULATION_DISPATCH = nullptr;
-constexpr std::size_t MODULATION_DISPATCH_ROWS = 0;
+constexpr WaveformRow MODULATION_DISPATCH[] = {
+    {0, nullptr, "The modulation off panel"}, {1, nullptr, "The AM panel"},
+    {2, nullptr, "The FM panel"},             {3, nullptr, "The sweep panel"},
+    {4, nullptr, "The FSK panel"},            {5, nullptr, "The ASK panel"},
+    {6, nullptr, "The PSK panel"},            {7, nullptr, "The FHOP panel"},
+    {8, nullptr, "The AHOP panel"},           {9, nullptr, "The 3D modulation panel"},
+    {10, nullptr, "The arbitrary AM panel"},
+};
 
-Opener find_opener(const WaveformRow* rows, std::size_t count, ViInt16 value)
+template <class Row>
+void open_panel(const Row& row)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (rows[i].value == value)
-            return rows[i].opener;
+    if (row.opener)
+        row.opener();
+    else if (row.missingPanel)
+        show_not_available(row.missingPanel);
+}
+
+template <std::size_t N>
+const WaveformRow* find_row(const WaveformRow (&rows)[N], ViInt16 value)
+{
+    for (const WaveformRow& row : rows)
+        if (row.value == value)
+            return &row;
     return nullptr;
 }
 
@@ -217,9 +252,9 @@ int select_function_mode(FP_CALLBACK_ARGS)
             continue;
         if (row.fill_waveforms) {
             row.fill_waveforms();
-        } else if (row.opener) {
+        } else {
             dim_and_clear_waveforms();
-            row.opener();
+            open_panel(row);
             query_present_setup();
         }
     }
@@ -236,13 +271,13 @@ int select_waveform(FP_CALLBACK_ARGS)
     GetCtrlVal(main_panel, MAIN_WAVEFORM, &value);
     GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
 
-    Opener opener = nullptr;
+    const WaveformRow* row = nullptr;
     if (mode == 0)
-        opener = find_opener(STANDARD_DISPATCH, std::size(STANDARD_DISPATCH), value);
+        row = find_row(STANDARD_DISPATCH, value);
     else if (mode == 4)
-        opener = find_opener(MODULATION_DISPATCH, MODULATION_DISPATCH_ROWS, value);
-    if (opener) {
-        opener();
+        row = find_row(MODULATION_DISPATCH, value);
+    if (row) {
+        open_panel(*row);
         query_present_setup();
     }
     return 0;
@@ -306,13 +341,9 @@ int panel_not_available(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT)
         return 0;
-    const char* what = control == MAIN_PHASE_LOCK      ? "The phase lock loop panel"
+    show_not_available(control == MAIN_PHASE_LOCK      ? "The phase lock loop panel"
                        : control == MAIN_SEGMENT_TABLE ? "The segment table panel"
-                                                       : "The Lumetra file panel";
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this version of the front panel.",
-                  what);
-    MessagePopup("Not Available", text);
+                                                       : "The Lumetra file panel");
     return 0;
 }
 

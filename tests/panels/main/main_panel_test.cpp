@@ -248,17 +248,40 @@ TEST_F(MainPanelTest, StandardAndModulationOnlyRefillTheWaveformList)
 }
 
 // Function modes whose panels do not exist yet open nothing and change nothing.
-TEST_F(MainPanelTest, FunctionModeWithoutAPanelDoesNothing)
+// A function mode or modulation type whose panel is not built yet says so;
+// the refresh afterwards shows the mode the generator is really in.
+TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
 {
+    struct Row {
+        int mode;
+        int modulation;  // -1: chosen in the function-mode list
+        const char* text;
+    };
+    const Row rows[] = {
+        {1, -1, "The arbitrary panel is not available in this version of the front panel."},
+        {2, -1, "The sweep panel is not available in this version of the front panel."},
+        {3, -1, "The sequence panel is not available in this version of the front panel."},
+        {5, -1, "The digital pulse panel is not available in this version of the front panel."},
+        {6, -1, "The half cycle panel is not available in this version of the front panel."},
+        {7, -1, "The counter panel is not available in this version of the front panel."},
+        {4, 2, "The FM panel is not available in this version of the front panel."},
+        {4, 10, "The arbitrary AM panel is not available in this version of the front panel."},
+    };
     start_demo();
-    for (int mode : {1, 2, 3, 5, 6, 7})
-        op().choose(MAIN, "MAIN_FUNCTION_MODE", mode).call([this, mode] {
-            SCOPED_TRACE(mode);
+    for (const Row& row : rows) {
+        op().choose(MAIN, "MAIN_FUNCTION_MODE", row.mode);
+        if (row.modulation >= 0)
+            op().choose(MAIN, "MAIN_WAVEFORM", row.modulation);
+        op().dismiss().call([this, row] {
+            SCOPED_TRACE(row.text);
+            EXPECT_EQ(popups().back().title, "Not Available");
+            EXPECT_EQ(popups().back().text, row.text);
+            EXPECT_EQ(number(MAIN, "MAIN_FUNCTION_MODE"), 0);
             EXPECT_EQ(item_labels(MAIN, "MAIN_WAVEFORM"), STANDARD_LABELS);
             EXPECT_FALSE(dimmed(MAIN, "MAIN_WAVEFORM"));
             EXPECT_EQ(userint::Toolkit::instance().panels().size(), 1u);
-            EXPECT_EQ(current_function_mode, 0);
         });
+    }
     op().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
 }
@@ -425,10 +448,11 @@ TEST_F(MainPanelTest, ActiveChannelInTheDemonstration)
     op().call([] {
             current_format_mode = 1;
             current_output_state = 1;  // a refresh would show it
+            SetCtrlVal(main_panel, MAIN_CHANNEL, 2);
             set_active_channel(main_panel, MAIN_CHANNEL, EVENT_COMMIT, nullptr, 0, 0);
         })
         .call([this] {
-            EXPECT_EQ(current_active_channel, 1);
+            EXPECT_EQ(current_active_channel, 2);
             EXPECT_EQ(number(MAIN, "MAIN_FORMAT_MODE"), 1);
             EXPECT_EQ(number(MAIN, "MAIN_OUTPUT"), 0);
         })
