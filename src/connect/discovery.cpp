@@ -82,6 +82,25 @@ bool fill_selection_row(int panel, const SelectionRow& row, const char* descript
     return true;
 }
 
+// Rows past the generators found are hidden; a row whose generator could not
+// be read stays, empty, with its pick button dimmed.
+void show_selection_rows(int panel, const int* filled, int filledCount)
+{
+    for (int n = 0; n < MAX_FOUND; ++n) {
+        const SelectionRow& row = SELECTION_ROWS[n];
+        if (n >= found_count) {
+            for (int control : {row.button, row.descriptor, row.slot, row.logicalAddress})
+                SetCtrlAttribute(panel, control, ATTR_VISIBLE, 0);
+            continue;
+        }
+        bool isFilled = false;
+        for (int i = 0; i < filledCount; ++i)
+            isFilled = isFilled || filled[i] == n;
+        if (!isFilled)
+            SetCtrlAttribute(panel, row.button, ATTR_DIMMED, 1);
+    }
+}
+
 int select_generator()
 {
     const int panel = LoadPanel(0, PANEL_FILE, SELECT);
@@ -101,6 +120,8 @@ int select_generator()
     for (int n = 0; n < found_count; ++n)
         if (fill_selection_row(panel, SELECTION_ROWS[n], found_descriptors[n]))
             filled[filledCount++] = n;
+
+    show_selection_rows(panel, filled, filledCount);
 
     if (filledCount == 0) {
         MessagePopup("Autoconnect Error", "VISA errors prevent selection of 7468");

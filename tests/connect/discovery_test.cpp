@@ -270,8 +270,16 @@ TEST_F(SelectionTest, RowThatCannotBeReadStaysEmpty)
             expect_row(2, "", "", "");
             expect_row(3, "", "", "");
             expect_row(4, "VXI0::4::INSTR", "4", "32");
+            EXPECT_TRUE(dimmed(SELECT, "SELECT_BUTTON_2"));
+            EXPECT_TRUE(dimmed(SELECT, "SELECT_BUTTON_3"));
+            EXPECT_FALSE(dimmed(SELECT, "SELECT_BUTTON_4"));
+            // Rows past the generators found are not shown at all.
+            EXPECT_TRUE(visible(SELECT, "SELECT_DESCRIPTOR_4"));
+            EXPECT_FALSE(visible(SELECT, "SELECT_DESCRIPTOR_5"));
+            EXPECT_FALSE(visible(SELECT, "SELECT_BUTTON_8"));
+            // Even pressed, an empty row is never chosen.
+            SetCtrlVal(panel(SELECT)->handle, SELECT_BUTTON_2, 1);
         })
-        .toggle(SELECT, "SELECT_BUTTON_2")  // ignored: the row is empty
         .toggle(SELECT, "SELECT_BUTTON_4");
     quit_when_shown();
     EXPECT_EQ(run_program(), 0);
