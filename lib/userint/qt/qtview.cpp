@@ -93,6 +93,9 @@ void place(Section& s, ControlAdapter& a) {
     s.members.push_back(&a);
 }
 
+// Window property that remembers a centred panel, so a resize keeps it centred.
+constexpr const char* CENTRED_PROPERTY = "fpCentred";
+
 struct PanelView {
     QPointer<PanelWindow> window;
     std::map<int, std::unique_ptr<ControlAdapter>> adapters;  // by control id
@@ -211,7 +214,15 @@ struct QtView::Impl {
             if (s.box != g->second) continue;
             const bool any = std::any_of(s.members.begin(), s.members.end(),
                                          [](const ControlAdapter* a) { return !a->widget()->isHidden(); });
+            if (s.box->isHidden() == !any) continue;
             s.box->setHidden(!any);
+            // The window takes the size of what it shows now, once the layout
+            // has taken in the change.
+            QTimer::singleShot(0, pv.window.data(), [w = pv.window] {
+                if (!w) return;
+                w->adjustSize();
+                if (w->property(CENTRED_PROPERTY).toBool()) centre(w);
+            });
         }
     }
 
@@ -226,6 +237,7 @@ struct QtView::Impl {
     }
 
     void place_window(PanelView& pv, const Panel& p) {
+        pv.window->setProperty(CENTRED_PROPERTY, p.centred);
         if (p.centred)
             centre(pv.window);
         else if (p.top != pv.loadTop || p.left != pv.loadLeft)
