@@ -8,25 +8,16 @@ using userint::script::Operator;
 namespace {
 
 // A view that reports how it was pumped and can post events when pumped.
-class PumpView : public userint::View {
+class PumpView : public QuietView {
 public:
     std::vector<std::chrono::milliseconds> waits;
     std::function<void()> onPump;
-    void message_popup(const std::string&, const std::string&) override {}
-    bool confirm_popup(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> file_select_popup(const std::string&, const std::string&,
-                                                 const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    void wait_cursor(bool) override {}
     void pump(std::chrono::milliseconds maxWait) override
     {
         waits.push_back(maxWait);
         if (onPump)
             onPump();
     }
-    void delay(std::chrono::duration<double>) override {}
 };
 
 class Events : public ToolkitTest {};

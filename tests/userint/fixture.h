@@ -18,6 +18,22 @@
 
 namespace uitest {
 
+// A view that answers every popup with "no", never waits and records nothing;
+// test views derive from it and override what they watch.
+class QuietView : public userint::View {
+public:
+    void message_popup(const std::string&, const std::string&) override {}
+    bool confirm_popup(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> file_select_popup(const std::string&, const std::string&,
+                                                 const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    void wait_cursor(bool) override {}
+    void pump(std::chrono::milliseconds) override {}
+    void delay(std::chrono::duration<double>) override {}
+};
+
 inline userint::Toolkit& tk() { return userint::Toolkit::instance(); }
 
 struct Call {

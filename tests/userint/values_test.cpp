@@ -350,7 +350,7 @@ TEST_F(Values, ActiveControl)
 }
 
 // Every change is told to the view, so what is shown never goes stale.
-class CountingView : public userint::View {
+class CountingView : public QuietView {
 public:
     int controlChanges = 0, panelChanges = 0, shown = 0, hidden = 0, discarded = 0;
     void panel_displayed(const userint::Panel&) override { ++shown; }
@@ -358,16 +358,6 @@ public:
     void panel_discarded(int) override { ++discarded; }
     void panel_changed(const userint::Panel&) override { ++panelChanges; }
     void control_changed(const userint::Panel&, const userint::Control&) override { ++controlChanges; }
-    void message_popup(const std::string&, const std::string&) override {}
-    bool confirm_popup(const std::string&, const std::string&) override { return false; }
-    std::optional<std::string> file_select_popup(const std::string&, const std::string&,
-                                                 const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    void wait_cursor(bool) override {}
-    void pump(std::chrono::milliseconds) override {}
-    void delay(std::chrono::duration<double>) override {}
 };
 
 TEST_F(Values, EveryChangeNotifiesTheView)
