@@ -34,21 +34,26 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kIdle{1000};
 constexpr int kDonePanel = 7, kDoneButton = 2;
 
-double cpu_seconds() {
+double cpu_seconds()
+{
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    auto secs = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+    auto secs = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+    };
     return secs(ru.ru_utime) + secs(ru.ru_stime);
 }
 
-double seconds_since(clock_type::time_point t) {
+double seconds_since(clock_type::time_point t)
+{
     return std::chrono::duration<double>(clock_type::now() - t).count();
 }
 
 bool done = false;
 clock_type::time_point clickedAt, handledAt;
 
-int done_pressed(int, int, int event, void*, int, int) {
+int done_pressed(int, int, int event, void*, int, int)
+{
     if (event == EVENT_COMMIT) {
         done = true;
         handledAt = clock_type::now();
@@ -73,7 +78,8 @@ int donePanel = 0;
 
 // A dialog's wait: `while (!closed) ProcessSystemEvents();`, ended after
 // kIdle by a click on the exit button.
-void BM_DialogWaitLoop(benchmark::State& state) {
+void BM_DialogWaitLoop(benchmark::State& state)
+{
     auto* button = qobject_cast<QPushButton*>(view->control_widget(donePanel, kDoneButton));
     if (!button) {
         state.SkipWithError("the waiting panel has no exit button");
@@ -88,7 +94,8 @@ void BM_DialogWaitLoop(benchmark::State& state) {
         });
         const double cpu0 = cpu_seconds();
         const auto t0 = clock_type::now();
-        while (!done) ProcessSystemEvents();
+        while (!done)
+            ProcessSystemEvents();
         const double w = seconds_since(t0);
         cpu += cpu_seconds() - cpu0;
         wall += w;
@@ -100,7 +107,8 @@ void BM_DialogWaitLoop(benchmark::State& state) {
 }
 
 // The floor: Qt's event loop with the same windows open, idle as long.
-void BM_QtEventLoopIdle(benchmark::State& state) {
+void BM_QtEventLoopIdle(benchmark::State& state)
+{
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -121,7 +129,8 @@ BENCHMARK(BM_QtEventLoopIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::k
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -131,7 +140,8 @@ int main(int argc, char** argv) {
     userint::Toolkit::instance().set_view(&qtView);
 
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("idle_wait_bench-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("idle_wait_bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string resource = (dir / "idle.uir").string();
     std::ofstream(resource) << kResource;

@@ -145,12 +145,12 @@ std::unique_ptr<QWidget> make_bare_window()
 
     QFormLayout* function = group("Function", 1, 0);
     auto* modes = new QListWidget;
-    modes->addItems({"STANDARD", "ARBITRARY", "SWEEP", "SEQUENCE", "MODULATION",
-                     "DIGITAL PULSE", "HALF CYCLE", "COUNTER"});
+    modes->addItems({"STANDARD", "ARBITRARY", "SWEEP", "SEQUENCE", "MODULATION", "DIGITAL PULSE",
+                     "HALF CYCLE", "COUNTER"});
     function->addRow("Function mode", modes);
     auto* waveforms = new QListWidget;
-    waveforms->addItems({"Sine", "Triangle", "Square", "Pulse", "Ramp", "Sinc", "Gaussian",
-                         "Exponential", "DC"});
+    waveforms->addItems(
+        {"Sine", "Triangle", "Square", "Pulse", "Ramp", "Sinc", "Gaussian", "Exponential", "DC"});
     function->addRow("Waveform", waveforms);
 
     QFormLayout* instrument = group("Instrument", 1, 1);
@@ -181,8 +181,7 @@ void show_bare_window_once()
 void BM_StartupToMainPanel(benchmark::State& state)
 {
     for (auto _ : state)
-        if (run_program_once(true) != 0)
-            state.SkipWithError("the program did not start");
+        if (run_program_once(true) != 0) state.SkipWithError("the program did not start");
 }
 BENCHMARK(BM_StartupToMainPanel)->Unit(benchmark::kMillisecond);
 
@@ -198,8 +197,7 @@ long peak_resident_kb()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
 }
 
@@ -208,8 +206,7 @@ int run_case(const std::string& name)
 {
     const auto start = std::chrono::steady_clock::now();
     if (name == "program") {
-        if (run_program_once(false) != 0)
-            return 1;
+        if (run_program_once(false) != 0) return 1;
     } else if (name == "bare") {
         auto window = make_bare_window();
         window->show();
@@ -232,8 +229,7 @@ struct CaseResult {
 CaseResult measure_in_child(const char* self, const std::string& name)
 {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
+    if (pipe(pipeFds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -249,8 +245,7 @@ CaseResult measure_in_child(const char* self, const std::string& name)
     if (spawned == 0) {
         char buffer[128] = {};
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer - 1);
-        if (n > 0)
-            std::sscanf(buffer, "%ld %lld", &result.peakKb, &result.coldMicros);
+        if (n > 0) std::sscanf(buffer, "%ld %lld", &result.peakKb, &result.coldMicros);
         int status = 0;
         waitpid(pid, &status, 0);
     }
@@ -265,15 +260,13 @@ int main(int argc, char* argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string caseName;
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--case=", 7) == 0)
-            caseName = argv[i] + 7;
+        if (std::strncmp(argv[i], "--case=", 7) == 0) caseName = argv[i] + 7;
 
     QApplication application(argc, argv);
     StartupView view;
     userint::Toolkit::instance().set_view(&view);
 
-    if (!caseName.empty())
-        return run_case(caseName);
+    if (!caseName.empty()) return run_case(caseName);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -291,7 +284,6 @@ int main(int argc, char* argv[])
     if (program.peakKb > 0 && bare.peakKb > 0 && bare.coldMicros > 0)
         std::printf("  ratio: memory %.2fx, cold start %.2fx (goal: at most 1.5x)\n",
                     static_cast<double>(program.peakKb) / static_cast<double>(bare.peakKb),
-                    static_cast<double>(program.coldMicros) /
-                        static_cast<double>(bare.coldMicros));
+                    static_cast<double>(program.coldMicros) / static_cast<double>(bare.coldMicros));
     return 0;
 }

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  clang-format
 )
 
 missing=()

@@ -15,7 +15,8 @@ namespace {
 std::string compose(const userint::ResourceFile& file, const std::string& sourceName)
 {
     std::ostringstream out;
-    out << "// Generated from the panel resource file " << sourceName << " by uirgen; do not edit.\n"
+    out << "// Generated from the panel resource file " << sourceName
+        << " by uirgen; do not edit.\n"
         << "// Panel resource ids and control ids.\n"
         << "#pragma once\n";
     for (const auto& panel : file.panels) {
@@ -24,8 +25,7 @@ std::string compose(const userint::ResourceFile& file, const std::string& source
             // Titles are free text; a line break would end the comment early.
             std::string title = panel.title;
             for (char& c : title)
-                if (c == '\n' || c == '\r')
-                    c = ' ';
+                if (c == '\n' || c == '\r') c = ' ';
             out << ": " << title;
         }
         out << "\ninline constexpr int " << panel.name << " = " << panel.id << ";\n";
@@ -38,8 +38,7 @@ std::string compose(const userint::ResourceFile& file, const std::string& source
 bool same_content(const std::string& path, const std::string& content)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::ostringstream old;
     old << in.rdbuf();
     return old.str() == content;
@@ -62,14 +61,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string content = compose(*file, std::filesystem::path(in).filename().string());
-    if (same_content(out, content))
-        return 0;
+    if (same_content(out, content)) return 0;
 
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target(out);
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     const fs::path tmp = target.string() + ".tmp";
     {
         std::ofstream o(tmp, std::ios::binary | std::ios::trunc);

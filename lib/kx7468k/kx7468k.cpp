@@ -113,17 +113,16 @@ ViStatus require_finite(std::initializer_list<std::pair<double, int>> values)
     return VI_SUCCESS;
 }
 
-#define KX_TRY(expr)                                       \
-    do {                                                   \
-        const ViStatus kx_status_ = (expr);                \
-        if (kx_status_ < VI_SUCCESS) return kx_status_;    \
+#define KX_TRY(expr) \
+    do { \
+        const ViStatus kx_status_ = (expr); \
+        if (kx_status_ < VI_SUCCESS) return kx_status_; \
     } while (false)
 
 // A setting with an integer value inside [min, max] (the driver's own
 // check: enumerations and switches).
 ViStatus observed_set_integer(const char* name, ViSession vi, long long value, long long min,
-                              long long max, Command command,
-                              std::string_view requires_newer = {})
+                              long long max, Command command, std::string_view requires_newer = {})
 {
     return observed(
         name, {arg(vi), arg(value)},
@@ -152,8 +151,8 @@ ViStatus observed_set_real(const char* name, ViSession vi, double value, Command
         no_outputs);
 }
 
-ViStatus observed_query_integer(const char* name, ViSession vi, ViInt16* value,
-                                const char* output, Command command, long long min = int16_min,
+ViStatus observed_query_integer(const char* name, ViSession vi, ViInt16* value, const char* output,
+                                Command command, long long min = int16_min,
                                 long long max = int16_max, std::string_view requires_newer = {})
 {
     return observed(
@@ -209,9 +208,8 @@ ViStatus program_times(Link& link, std::initializer_list<std::pair<Command, doub
     return link.command(message);
 }
 
-constexpr int shape_sine = 1, shape_triangle = 2, shape_square = 3, shape_pulse = 4,
-              shape_ramp = 5, shape_sinc = 6, shape_gauss = 7, shape_exponential = 8,
-              shape_dc = 9;
+constexpr int shape_sine = 1, shape_triangle = 2, shape_square = 3, shape_pulse = 4, shape_ramp = 5,
+              shape_sinc = 6, shape_gauss = 7, shape_exponential = 8, shape_dc = 9;
 
 // A standard waveform with one integer parameter (or two): frequency,
 // amplitude, offset, the parameters, then the shape.
@@ -220,14 +218,16 @@ ViStatus observed_shape(const char* name, ViSession vi, double frequency, double
                         int shape)
 {
     std::vector<std::string> inputs = {arg(vi), arg(frequency), arg(amplitude), arg(offset)};
-    for (const auto& param : params) inputs.push_back(arg(param.second));
+    for (const auto& param : params)
+        inputs.push_back(arg(param.second));
     return observed(
         name, std::move(inputs),
         [&] {
             return on_session(vi, [&](Link& link) -> ViStatus {
                 KX_TRY(require_finite({{frequency, 2}, {amplitude, 3}, {offset, 4}}));
                 KX_TRY(program_carrier(link, frequency, amplitude, offset));
-                for (const auto& [command, value] : params) KX_TRY(link.set_integer(command, value));
+                for (const auto& [command, value] : params)
+                    KX_TRY(link.set_integer(command, value));
                 return link.set_name(shapes, shape);
             });
         },
@@ -392,7 +392,7 @@ ViStatus kx7468k_query_instrument_data(ViSession session, ViConstString command,
                 }
                 copy_text(answer, reply, static_cast<std::size_t>(size));
                 return answer.size() < static_cast<std::size_t>(size) ? VI_SUCCESS
-                                                                       : VI_SUCCESS_MAX_CNT;
+                                                                      : VI_SUCCESS_MAX_CNT;
             });
         },
         [&](std::vector<std::string>& args) { args.push_back(out("reply", arg(reply))); });
@@ -551,8 +551,7 @@ ViStatus kx7468k_query_amplitude(ViSession session, ViReal64* amplitude)
 
 ViStatus kx7468k_query_offset(ViSession session, ViReal64* offset)
 {
-    return observed_query_real("kx7468k_query_offset", session, offset, "offset",
-                               Command::offset);
+    return observed_query_real("kx7468k_query_offset", session, offset, "offset", Command::offset);
 }
 
 ViStatus kx7468k_filter(ViSession session, ViInt16 filter)
@@ -567,8 +566,7 @@ ViStatus kx7468k_sine_wave(ViSession session, ViReal64 frequency, ViReal64 ampli
                            ViReal64 offset, ViInt16 phase, ViInt16 power)
 {
     return observed_shape("kx7468k_sine_wave", session, frequency, amplitude, offset,
-                          {{Command::sine_phase, phase}, {Command::sine_power, power}},
-                          shape_sine);
+                          {{Command::sine_phase, phase}, {Command::sine_power, power}}, shape_sine);
 }
 
 ViStatus kx7468k_triangular_wave(ViSession session, ViReal64 frequency, ViReal64 amplitude,
@@ -623,8 +621,12 @@ ViStatus kx7468k_ramp_wave(ViSession session, ViReal64 frequency, ViReal64 ampli
          arg(fall)},
         [&] {
             return on_session(session, [&](Link& link) -> ViStatus {
-                KX_TRY(require_finite(
-                    {{frequency, 2}, {amplitude, 3}, {offset, 4}, {delay, 5}, {rise, 6}, {fall, 7}}));
+                KX_TRY(require_finite({{frequency, 2},
+                                       {amplitude, 3},
+                                       {offset, 4},
+                                       {delay, 5},
+                                       {rise, 6},
+                                       {fall, 7}}));
                 KX_TRY(program_carrier(link, frequency, amplitude, offset));
                 KX_TRY(program_times(link, {{Command::ramp_delay, delay},
                                             {Command::ramp_rise, rise},
@@ -671,8 +673,7 @@ ViStatus kx7468k_dc_signal(ViSession session, ViInt16 percent)
 
 ViStatus kx7468k_set_dc_level(ViSession session, ViReal64 level)
 {
-    return observed_set_real("kx7468k_set_dc_level", session, level, Command::dc_level,
-                             "DC level");
+    return observed_set_real("kx7468k_set_dc_level", session, level, Command::dc_level, "DC level");
 }
 
 ViStatus kx7468k_sine_phase_query(ViSession session, ViInt16* phase)
@@ -731,8 +732,8 @@ ViStatus kx7468k_exponential_exp_query(ViSession session, ViReal64* exponent)
 
 ViStatus kx7468k_query_dc_level(ViSession session, ViReal64* level)
 {
-    return observed_query_real("kx7468k_query_dc_level", session, level, "level",
-                               Command::dc_level, "DC level");
+    return observed_query_real("kx7468k_query_dc_level", session, level, "level", Command::dc_level,
+                               "DC level");
 }
 
 ViStatus kx7468k_pulse_data_query(ViSession session, ViReal64* delay, ViReal64* high,
@@ -766,8 +767,7 @@ ViStatus kx7468k_pulse_data_query(ViSession session, ViReal64* delay, ViReal64* 
         });
 }
 
-ViStatus kx7468k_ramp_data_query(ViSession session, ViReal64* delay, ViReal64* rise,
-                                 ViReal64* fall)
+ViStatus kx7468k_ramp_data_query(ViSession session, ViReal64* delay, ViReal64* rise, ViReal64* fall)
 {
     return observed(
         "kx7468k_ramp_data_query", {arg(session)},

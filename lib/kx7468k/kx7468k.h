@@ -10,7 +10,7 @@
 
 // ---------------------------------------------------------------------------
 // Driver status codes (besides the VISA statuses, which pass through)
-inline constexpr ViStatus KX7468K_WARN_NSUP_ID_QUERY = 0x3FFC0101;   // identity not recognised
+inline constexpr ViStatus KX7468K_WARN_NSUP_ID_QUERY = 0x3FFC0101;  // identity not recognised
 inline constexpr ViStatus KX7468K_ERROR_PARAMETER1 = vi_error(0xBFFC0001u);
 inline constexpr ViStatus KX7468K_ERROR_PARAMETER2 = vi_error(0xBFFC0002u);
 inline constexpr ViStatus KX7468K_ERROR_PARAMETER3 = vi_error(0xBFFC0003u);
@@ -21,7 +21,8 @@ inline constexpr ViStatus KX7468K_ERROR_PARAMETER7 = vi_error(0xBFFC0007u);
 inline constexpr ViStatus KX7468K_ERROR_PARAMETER8 = vi_error(0xBFFC0008u);
 inline constexpr ViStatus KX7468K_ERROR_FAIL_ID_QUERY = vi_error(0xBFFC0011u);
 inline constexpr ViStatus KX7468K_ERROR_INV_RESPONSE = vi_error(0xBFFC0012u);
-inline constexpr ViStatus KX7468K_ERROR_INSTRUMENT = vi_error(0xBFFA4000u);  // error queue not empty
+inline constexpr ViStatus KX7468K_ERROR_INSTRUMENT =
+    vi_error(0xBFFA4000u);  // error queue not empty
 inline constexpr ViStatus KX7468K_ERROR_INVALID_SESSION = vi_error(0xBFFA4001u);
 inline constexpr ViStatus KX7468K_ERROR_NOT_SUPPORTED = vi_error(0xBFFA4002u);  // model lacks it
 inline constexpr ViStatus KX7468K_ERROR_FILE_OPEN = vi_error(0xBFFA4010u);

@@ -12,7 +12,7 @@
 namespace kx7468k {
 
 struct CallRecord {
-    std::string name;               // e.g. "kx7468k_sine_wave"
+    std::string name;  // e.g. "kx7468k_sine_wave"
     // Inputs in order, then outputs as "*name=value" (only when the call
     // succeeded: a failed call may leave them unset).  Texts are quoted.
     std::vector<std::string> args;
@@ -27,7 +27,8 @@ public:
     // makes the call return it at once without touching the instrument
     // (outputs stay untouched); nullopt lets the call run.
     virtual std::optional<ViStatus> before(const std::string& /*name*/,
-                                           const std::vector<std::string>& /*inputs*/) {
+                                           const std::vector<std::string>& /*inputs*/)
+    {
         return std::nullopt;
     }
     // After every call, also one whose status an observer injected.

@@ -14,46 +14,46 @@ namespace {
 
 // The driver's spellings of the command set, in the order of Command.
 constexpr std::array<std::string_view, 32> headers = {
-    "*IDN",      // identify
-    "*RST",      // reset
-    "*CLS",      // clear_status
-    "SYST:ERR",  // next_error
-    "OUTP",      // output
-    "INST:MODE", // instrument_mode
-    "INST:FORM", // format_mode
-    "INST:SEL",  // active_channel
-    "FUNC:MODE", // function_mode
-    "FUNC:SHAP", // shape
-    "MOD:TYPE",  // modulation_type
-    "FREQ",      // frequency
-    "VOLT",      // amplitude
-    "VOLT:OFFS", // offset
-    "OUTP:FILT", // filter
-    "SIN:PHAS",  // sine_phase
-    "SIN:POW",   // sine_power
-    "TRI:PHAS",  // triangle_phase
-    "TRI:POW",   // triangle_power
-    "SQU:DCYC",  // square_duty_cycle
-    "PULS:DEL",  // pulse_delay
-    "PULS:RISE", // pulse_rise
-    "PULS:HIGH", // pulse_high
-    "PULS:FALL", // pulse_fall
-    "RAMP:DEL",  // ramp_delay
-    "RAMP:RISE", // ramp_rise
-    "RAMP:FALL", // ramp_fall
-    "SINC:NCYC", // sinc_cycles
-    "GAUS:EXP",  // gauss_exponent
-    "EXP:EXP",   // exp_exponent
-    "DC:AMPL",   // dc_percent
-    "DC:LEV",    // dc_level
+    "*IDN",       // identify
+    "*RST",       // reset
+    "*CLS",       // clear_status
+    "SYST:ERR",   // next_error
+    "OUTP",       // output
+    "INST:MODE",  // instrument_mode
+    "INST:FORM",  // format_mode
+    "INST:SEL",   // active_channel
+    "FUNC:MODE",  // function_mode
+    "FUNC:SHAP",  // shape
+    "MOD:TYPE",   // modulation_type
+    "FREQ",       // frequency
+    "VOLT",       // amplitude
+    "VOLT:OFFS",  // offset
+    "OUTP:FILT",  // filter
+    "SIN:PHAS",   // sine_phase
+    "SIN:POW",    // sine_power
+    "TRI:PHAS",   // triangle_phase
+    "TRI:POW",    // triangle_power
+    "SQU:DCYC",   // square_duty_cycle
+    "PULS:DEL",   // pulse_delay
+    "PULS:RISE",  // pulse_rise
+    "PULS:HIGH",  // pulse_high
+    "PULS:FALL",  // pulse_fall
+    "RAMP:DEL",   // ramp_delay
+    "RAMP:RISE",  // ramp_rise
+    "RAMP:FALL",  // ramp_fall
+    "SINC:NCYC",  // sinc_cycles
+    "GAUS:EXP",   // gauss_exponent
+    "EXP:EXP",    // exp_exponent
+    "DC:AMPL",    // dc_percent
+    "DC:LEV",     // dc_level
 };
 static_assert(headers.size() == static_cast<std::size_t>(Command::dc_level) + 1,
               "one header per command");
 
-constexpr std::array<std::string_view, 8> function_mode_names = {
-    "FIX", "USER", "SWE", "SEQ", "MOD", "DPUL", "HALF", "COUN"};
-constexpr std::array<std::string_view, 9> shape_names = {
-    "SIN", "TRI", "SQU", "PULS", "RAMP", "SINC", "GAUS", "EXP", "DC"};
+constexpr std::array<std::string_view, 8> function_mode_names = {"FIX", "USER", "SWE",  "SEQ",
+                                                                 "MOD", "DPUL", "HALF", "COUN"};
+constexpr std::array<std::string_view, 9> shape_names = {"SIN",  "TRI",  "SQU", "PULS", "RAMP",
+                                                         "SINC", "GAUS", "EXP", "DC"};
 constexpr std::array<std::string_view, 11> modulation_type_names = {
     "OFF", "AM", "FM", "SWE", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARBAM"};
 
@@ -104,8 +104,10 @@ std::string format_real(double value)
 std::string_view trim(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -233,7 +235,8 @@ ViStatus Link::read_reply(std::string_view asked, std::string& reply)
     std::array<ViByte, 256> chunk{};
     for (;;) {
         ViUInt32 count = 0;
-        const ViStatus status = viRead(vi_, chunk.data(), static_cast<ViUInt32>(chunk.size()), &count);
+        const ViStatus status =
+            viRead(vi_, chunk.data(), static_cast<ViUInt32>(chunk.size()), &count);
         if (status < VI_SUCCESS)
             return fail(status, visa_failure(status, "reply to " + std::string(asked)));
         const auto* begin = reinterpret_cast<const char*>(chunk.data());

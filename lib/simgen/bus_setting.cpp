@@ -43,7 +43,8 @@ bool whole_number(const std::string& text, int lo, int hi, int& out)
     if (text.empty() || text.front() < '0' || text.front() > '9') return false;
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
+        return false;
     out = value;
     return true;
 }
@@ -83,7 +84,8 @@ bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::s
         if (entry.empty()) continue;  // "a;b;" and "a;;b"
         const std::size_t number = index + 1;
         auto refuse = [&](const std::string& why) {
-            error = std::string(variable) + " entry " + std::to_string(number) + " (\"" + entry + "\"): " + why;
+            error = std::string(variable) + " entry " + std::to_string(number) + " (\"" + entry +
+                    "\"): " + why;
             return false;
         };
 
@@ -114,8 +116,8 @@ bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::s
 
             auto number_in = [&](int lo, int hi, int& target) {
                 if (whole_number(value, lo, hi, target)) return true;
-                refuse(key + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                       ", not \"" + value + "\"");
+                refuse(key + " must be a whole number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi) + ", not \"" + value + "\"");
                 return false;
             };
             if (key == "model") {
@@ -160,12 +162,14 @@ bool install_from_environment(std::string& error)
         auto& bus = visa::sim::Bus::instance();
         for (const Config& config : configs) {
             if (bus.find(config.resource)) {
-                error = std::string(variable) + ": " + config.resource + " is already on the simulated bus";
+                error = std::string(variable) + ": " + config.resource +
+                        " is already on the simulated bus";
                 return false;
             }
         }
         std::vector<std::shared_ptr<Generator>> generators;
-        for (const Config& config : configs) generators.push_back(std::make_shared<Generator>(config));
+        for (const Config& config : configs)
+            generators.push_back(std::make_shared<Generator>(config));
 
         std::vector<std::string> added;
         try {
@@ -174,7 +178,8 @@ bool install_from_environment(std::string& error)
                 added.push_back(configs[i].resource);
             }
         } catch (...) {
-            for (const std::string& resource : added) bus.remove(resource);  // all or none
+            for (const std::string& resource : added)
+                bus.remove(resource);  // all or none
             throw;
         }
         return true;

@@ -22,7 +22,10 @@ namespace simgen {
 namespace detail {
 
 namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 bool printable(std::string_view text)
 {
@@ -35,8 +38,10 @@ bool printable(std::string_view text)
 std::string trim(std::string_view text)
 {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && is_blank(text[begin])) ++begin;
-    while (end > begin && is_blank(text[end - 1])) --end;
+    while (begin < end && is_blank(text[begin]))
+        ++begin;
+    while (end > begin && is_blank(text[end - 1]))
+        --end;
     return std::string(text.substr(begin, end - begin));
 }
 
@@ -50,7 +55,8 @@ bool same_text(std::string_view a, std::string_view b)
 
 bool looks_like_instr_resource(std::string_view resource)
 {
-    if (resource.empty() || resource.size() >= static_cast<std::size_t>(VI_FIND_BUFLEN)) return false;
+    if (resource.empty() || resource.size() >= static_cast<std::size_t>(VI_FIND_BUFLEN))
+        return false;
     for (char c : resource)
         if (c <= 0x20 || c > 0x7E || c == ',' || c == ';') return false;
     if (resource.find("::") == std::string_view::npos) return false;
@@ -63,8 +69,8 @@ std::string config_problem(const Config& c)
 {
     auto range = [](const char* what, int value, int lo, int hi) -> std::string {
         if (value >= lo && value <= hi) return {};
-        return std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(lo) +
-               " to " + std::to_string(hi);
+        return std::string(what) + " " + std::to_string(value) + " is outside " +
+               std::to_string(lo) + " to " + std::to_string(hi);
     };
     auto text = [](const char* what, const std::string& value, bool commas) -> std::string {
         if (!printable(value)) return std::string(what) + " holds characters that cannot be sent";
@@ -75,9 +81,9 @@ std::string config_problem(const Config& c)
     if (!looks_like_instr_resource(c.resource))
         return "resource \"" + c.resource + "\" is not a VISA INSTR resource (e.g. VXI0::3::INSTR)";
     for (std::string problem :
-         {text("model", c.model, false), text("maker", c.maker, false), text("serial", c.serial, false),
-          text("firmware", c.firmware, true), range("slot", c.slot, 0, 255),
-          range("logical address", c.logical_address, 0, 255),
+         {text("model", c.model, false), text("maker", c.maker, false),
+          text("serial", c.serial, false), text("firmware", c.firmware, true),
+          range("slot", c.slot, 0, 255), range("logical address", c.logical_address, 0, 255),
           range("manufacturer id", c.manufacturer_id, 0, 65535)}) {
         if (!problem.empty()) return problem;
     }
@@ -99,24 +105,53 @@ namespace {
 bool mnemonic_matches(std::string_view token, std::string_view spelling)
 {
     std::size_t n = 0;
-    while (n < spelling.size() && !(spelling[n] >= 'a' && spelling[n] <= 'z')) ++n;
+    while (n < spelling.size() && !(spelling[n] >= 'a' && spelling[n] <= 'z'))
+        ++n;
     return same_text(token, spelling.substr(0, n)) || same_text(token, spelling);
 }
 
 std::string short_form(std::string_view spelling)
 {
     std::size_t n = 0;
-    while (n < spelling.size() && !(spelling[n] >= 'a' && spelling[n] <= 'z')) ++n;
+    while (n < spelling.size() && !(spelling[n] >= 'a' && spelling[n] <= 'z'))
+        ++n;
     return std::string(spelling.substr(0, n));
 }
 
 enum class Id {
-    idn, rst, cls, opc, syst_err,
-    outp, outp_filt, inst_mode, inst_form, inst_sel, func_mode, func_shap, mod_type,
-    freq, volt, volt_offs,
-    sin_phas, sin_pow, tri_phas, tri_pow, squ_dcyc,
-    puls_del, puls_rise, puls_high, puls_fall, ramp_del, ramp_rise, ramp_fall,
-    sinc_ncyc, gaus_exp, exp_exp, dc_ampl, dc_lev,
+    idn,
+    rst,
+    cls,
+    opc,
+    syst_err,
+    outp,
+    outp_filt,
+    inst_mode,
+    inst_form,
+    inst_sel,
+    func_mode,
+    func_shap,
+    mod_type,
+    freq,
+    volt,
+    volt_offs,
+    sin_phas,
+    sin_pow,
+    tri_phas,
+    tri_pow,
+    squ_dcyc,
+    puls_del,
+    puls_rise,
+    puls_high,
+    puls_fall,
+    ramp_del,
+    ramp_rise,
+    ramp_fall,
+    sinc_ncyc,
+    gaus_exp,
+    exp_exp,
+    dc_ampl,
+    dc_lev,
 };
 
 enum Forms { command_form = 1, query_form = 2, both_forms = 3 };
@@ -166,21 +201,21 @@ constexpr Header headers[] = {
 };
 
 // Value names, indexed by their codes.
-constexpr const char* function_modes[] = {"FIXed", "USER", "SWEep", "SEQuence",
+constexpr const char* function_modes[] = {"FIXed",      "USER",   "SWEep",     "SEQuence",
                                           "MODulation", "DPULse", "HALFcycle", "COUNter"};
 constexpr int first_newer_mode = 4;  // MOD, DPUL, HALF, COUN: not on the older models
-constexpr const char* shapes[] = {nullptr, "SINusoid", "TRIangle", "SQUare", "PULSe",
-                                  "RAMP", "SINC", "GAUSsian", "EXPonential", "DC"};
-constexpr const char* modulation_types[] = {"OFF", "AM", "FM", "SWE", "FSK", "ASK",
-                                            "PSK", "FHOP", "AHOP", "3D", "ARBAM"};
+constexpr const char* shapes[] = {nullptr, "SINusoid", "TRIangle", "SQUare",      "PULSe",
+                                  "RAMP",  "SINC",     "GAUSsian", "EXPonential", "DC"};
+constexpr const char* modulation_types[] = {"OFF", "AM",   "FM",   "SWE", "FSK",  "ASK",
+                                            "PSK", "FHOP", "AHOP", "3D",  "ARBAM"};
 
 // Plain numeric settings of a channel, with their limits.
 struct Numeric {
     Id id;
     double min, max;
     bool nonzero;
-    int ChannelState::*whole;   // integer setting, or
-    double ChannelState::*real; // real setting
+    int ChannelState::*whole;    // integer setting, or
+    double ChannelState::*real;  // real setting
 };
 
 constexpr double max_frequency_newer = 50e6;
@@ -212,7 +247,10 @@ constexpr Numeric numerics[] = {
 
 bool is_pulse_time(Id id) { return id >= Id::puls_del && id <= Id::puls_fall; }
 bool is_ramp_time(Id id) { return id >= Id::ramp_del && id <= Id::ramp_fall; }
-double pulse_sum(const ChannelState& c) { return c.pulse_delay + c.pulse_rise + c.pulse_high + c.pulse_fall; }
+double pulse_sum(const ChannelState& c)
+{
+    return c.pulse_delay + c.pulse_rise + c.pulse_high + c.pulse_fall;
+}
 double ramp_sum(const ChannelState& c) { return c.ramp_delay + c.ramp_rise + c.ramp_fall; }
 constexpr double time_sum_limit = 100.0;
 constexpr double time_sum_slack = 1e-9;  // 33.3 + 33.3 + 33.4 must pass
@@ -239,7 +277,8 @@ Parsed parse_real(std::string_view text, double& out)
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, format);
-    if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) return Parsed::out_of_range;
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
+        return Parsed::out_of_range;
     if (ec != std::errc() || end != text.data() + text.size()) return Parsed::not_a_number;
     if (std::isnan(value)) return Parsed::not_a_number;
     if (std::isinf(value)) return Parsed::out_of_range;
@@ -280,7 +319,8 @@ std::vector<std::string> split(std::string_view text, char separator)
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = text.find(separator, start);
-        parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.emplace_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
@@ -365,7 +405,8 @@ void Generator::write_message(const std::string& text)
 {
     std::lock_guard lock(mutex_);
     received_.push_back(text);
-    while (received_.size() > received_limit) received_.pop_front();
+    while (received_.size() > received_limit)
+        received_.pop_front();
 
     // A new message while a reply waits unread: the reply is lost, as on the
     // instrument.
@@ -385,7 +426,8 @@ void Generator::write_message(const std::string& text)
     // The times are checked as a set, once the whole message has run.
     for (std::size_t i = 0; i < state_.channels.size() && i < before.size(); ++i) {
         ChannelState& now = state_.channels[i];
-        if (!message.pulse_commands[i].empty() && pulse_sum(now) > time_sum_limit + time_sum_slack) {
+        if (!message.pulse_commands[i].empty() &&
+            pulse_sum(now) > time_sum_limit + time_sum_slack) {
             now.pulse_delay = before[i].pulse_delay;
             now.pulse_rise = before[i].pulse_rise;
             now.pulse_high = before[i].pulse_high;
@@ -424,7 +466,8 @@ bool Generator::execute(const std::string& raw, Message& message)
     if (command.empty()) return true;  // "A;;B" and a trailing ';'
 
     std::size_t space = 0;
-    while (space < command.size() && command[space] != ' ' && command[space] != '\t') ++space;
+    while (space < command.size() && command[space] != ' ' && command[space] != '\t')
+        ++space;
     std::string header = command.substr(0, space);
     const std::string rest = trim(std::string_view(command).substr(space));
 
@@ -448,7 +491,8 @@ bool Generator::execute(const std::string& raw, Message& message)
         const std::size_t length = h.path[1] ? 2 : 1;
         if (length != tokens.size()) continue;
         bool all = true;
-        for (std::size_t i = 0; i < length && all; ++i) all = mnemonic_matches(tokens[i], h.path[i]);
+        for (std::size_t i = 0; i < length && all; ++i)
+            all = mnemonic_matches(tokens[i], h.path[i]);
         if (all) {
             found = &h;
             break;
@@ -487,8 +531,9 @@ ChannelState& Generator::active()
     return state_.channels[static_cast<std::size_t>(state_.active_channel - 1)];
 }
 
-bool Generator::execute_setting(int which, const std::string& command, const std::vector<std::string>& params,
-                                bool is_query, Message& message)
+bool Generator::execute_setting(int which, const std::string& command,
+                                const std::vector<std::string>& params, bool is_query,
+                                Message& message)
 {
     const Id id = static_cast<Id>(which);
     auto reply = [&](std::string text) {
@@ -500,7 +545,8 @@ bool Generator::execute_setting(int which, const std::string& command, const std
         const ChannelState& ch = active();
         switch (id) {
         case Id::idn:
-            return reply(config_.maker + "," + config_.model + "," + config_.serial + "," + firmware_);
+            return reply(config_.maker + "," + config_.model + "," + config_.serial + "," +
+                         firmware_);
         case Id::opc: return reply("1");
         case Id::syst_err:
             if (errors_.empty()) return reply("0,\"No error\"");
@@ -514,7 +560,8 @@ bool Generator::execute_setting(int which, const std::string& command, const std
         case Id::inst_form: return reply(std::to_string(state_.format_mode));
         case Id::inst_sel: return reply(std::to_string(state_.active_channel));
         case Id::func_mode:
-            if (ch.function_mode >= 0 && ch.function_mode < static_cast<int>(std::size(function_modes)))
+            if (ch.function_mode >= 0 &&
+                ch.function_mode < static_cast<int>(std::size(function_modes)))
                 return reply(short_form(function_modes[ch.function_mode]));
             return reply(std::to_string(ch.function_mode));
         case Id::func_shap:
@@ -523,14 +570,15 @@ bool Generator::execute_setting(int which, const std::string& command, const std
                 return reply(short_form(shapes[ch.shape]));
             return reply(std::to_string(ch.shape));
         case Id::mod_type:
-            if (ch.modulation_type >= 0 && ch.modulation_type < static_cast<int>(std::size(modulation_types)))
+            if (ch.modulation_type >= 0 &&
+                ch.modulation_type < static_cast<int>(std::size(modulation_types)))
                 return reply(modulation_types[ch.modulation_type]);
             return reply(std::to_string(ch.modulation_type));
-        default:
-            break;
+        default: break;
         }
         for (const Numeric& n : numerics)
-            if (n.id == id) return reply(n.whole ? std::to_string(ch.*n.whole) : format_real(ch.*n.real));
+            if (n.id == id)
+                return reply(n.whole ? std::to_string(ch.*n.whole) : format_real(ch.*n.real));
         push_error(-113, command);
         return false;
     }
@@ -561,7 +609,8 @@ bool Generator::execute_setting(int which, const std::string& command, const std
     if (id == Id::func_mode || id == Id::func_shap) {
         const bool modes = id == Id::func_mode;
         const auto* names = modes ? function_modes : shapes;
-        const int count = modes ? static_cast<int>(std::size(function_modes)) : static_cast<int>(std::size(shapes));
+        const int count = modes ? static_cast<int>(std::size(function_modes))
+                                : static_cast<int>(std::size(shapes));
         int code = -1;
         for (int i = 0; i < count; ++i)
             if (names[i] && mnemonic_matches(param, names[i])) code = i;
@@ -585,14 +634,9 @@ bool Generator::execute_setting(int which, const std::string& command, const std
         value = same_text(param, "ON") ? 1 : 0;
     } else {
         switch (parse_real(param, value)) {
-        case Parsed::not_a_number:
-            push_error(-104, command);
-            return false;
-        case Parsed::out_of_range:
-            push_error(-222, command);
-            return true;
-        case Parsed::ok:
-            break;
+        case Parsed::not_a_number: push_error(-104, command); return false;
+        case Parsed::out_of_range: push_error(-222, command); return true;
+        case Parsed::ok: break;
         }
     }
     const bool whole = value == std::floor(value);
@@ -626,8 +670,7 @@ bool Generator::execute_setting(int which, const std::string& command, const std
         }
         state_.active_channel = static_cast<int>(value);
         return true;
-    default:
-        break;
+    default: break;
     }
 
     for (const Numeric& n : numerics) {

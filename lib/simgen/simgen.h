@@ -16,22 +16,22 @@ namespace simgen {
 
 struct Config {
     std::string resource = "VXI0::1::INSTR";
-    std::string model = "7468K";     // second field of *IDN?, as reported (may carry blanks)
-    std::string firmware = "2.0";    // fourth field of *IDN?
+    std::string model = "7468K";   // second field of *IDN?, as reported (may carry blanks)
+    std::string firmware = "2.0";  // fourth field of *IDN?
     std::string maker = "KXI";
     std::string serial = "0";
     int slot = 1;
     int logical_address = 1;
     int manufacturer_id = 3412;
-    int model_code = -1;             // -1: derived from the model (7468, 7467, 7400, ...)
+    int model_code = -1;  // -1: derived from the model (7468, 7467, 7400, ...)
 };
 
 // Settings of one channel (names follow the protocol's commands).  The
 // initial values are the reset values.
 struct ChannelState {
     int output = 0;
-    int function_mode = 0;          // 0 FIX … 7 COUN
-    int shape = 1;                  // 1 SIN … 9 DC
+    int function_mode = 0;  // 0 FIX … 7 COUN
+    int shape = 1;          // 1 SIN … 9 DC
     int modulation_type = 0;
     double frequency = 1e6, amplitude = 5.0, offset = 0.0;
     int filter = 0;
@@ -66,13 +66,14 @@ public:
     // The configuration as given (set_firmware changes only the reply).
     const Config& config() const { return config_; }
     std::string normalized_model() const;  // "7400" for any 7400 text, else trimmed model
-    int channel_count() const;              // 2 for a 7400 whose model has two '-' suffixes
+    int channel_count() const;             // 2 for a 7400 whose model has two '-' suffixes
 
     // Copy of the present state (thread-safe); tests compare against it.
     State state() const;
     ChannelState channel(int number) const;  // 1-based
     // Direct access for tests that preset a state.
-    template <class F> void modify(F&& f)
+    template <class F>
+    void modify(F&& f)
     {
         std::lock_guard lock(mutex_);
         f(state_);
@@ -82,10 +83,10 @@ public:
 
     // Faults for tests
     void set_firmware(const std::string& firmware);
-    void set_silent(bool silent);           // no replies at all: reads time out
-    void set_refuse_open(bool refuse);      // viOpen fails
+    void set_silent(bool silent);                        // no replies at all: reads time out
+    void set_refuse_open(bool refuse);                   // viOpen fails
     void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
-    void set_garbled_replies(bool garbled); // every reply is "#garbled" instead
+    void set_garbled_replies(bool garbled);              // every reply is "#garbled" instead
 
     // Model facts the generator acts on.
     int model_code() const;    // VI_ATTR_MODEL_CODE

@@ -7,9 +7,9 @@
 #include <limits>
 #include <thread>
 
+using userint::Control;
 using userint::fail;
 using userint::Panel;
-using userint::Control;
 using userint::ToolkitAccess;
 
 namespace {
@@ -34,10 +34,8 @@ T to_caller_type(double v)
         v = std::round(v);
         constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
         constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
-        if (v <= lo)
-            return std::numeric_limits<T>::min();
-        if (v >= hi)
-            return std::numeric_limits<T>::max();
+        if (v <= lo) return std::numeric_limits<T>::min();
+        if (v >= hi) return std::numeric_limits<T>::max();
         return static_cast<T>(v);
     }
 }
@@ -46,23 +44,19 @@ int set_number(int panel, int control, double value)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "SetCtrlVal", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "SetCtrlVal", p, c); st < 0) return st;
     return impl().set_number(*p, *c, value, "SetCtrlVal");
 }
 
 template <class T>
 int get_number(int panel, int control, T* value)
 {
-    if (!value)
-        return fail(UIE_NULL_ARGUMENT, "GetCtrlVal: no place for the value");
+    if (!value) return fail(UIE_NULL_ARGUMENT, "GetCtrlVal: no place for the value");
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "GetCtrlVal", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "GetCtrlVal", p, c); st < 0) return st;
     double v = 0;
-    if (int st = impl().get_number(*p, *c, v, "GetCtrlVal"); st < 0)
-        return st;
+    if (int st = impl().get_number(*p, *c, v, "GetCtrlVal"); st < 0) return st;
     *value = to_caller_type<T>(v);
     return UIE_NO_ERROR;
 }
@@ -70,10 +64,10 @@ int get_number(int panel, int control, T* value)
 template <class T>
 int get_ctrl_attribute(int panel, int control, int attribute, T* value)
 {
-    if (!value)
-        return fail(UIE_NULL_ARGUMENT, "GetCtrlAttribute: no place for the value");
+    if (!value) return fail(UIE_NULL_ARGUMENT, "GetCtrlAttribute: no place for the value");
     double v = 0;
-    if (int st = impl().get_ctrl_attribute(panel, control, attribute, v, "GetCtrlAttribute"); st < 0)
+    if (int st = impl().get_ctrl_attribute(panel, control, attribute, v, "GetCtrlAttribute");
+        st < 0)
         return st;
     *value = to_caller_type<T>(v);
     return UIE_NO_ERROR;
@@ -82,8 +76,7 @@ int get_ctrl_attribute(int panel, int control, int attribute, T* value)
 int display(int panel, bool shown, const char* fn)
 {
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, fn, p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, fn, p); st < 0) return st;
     p->displayed = shown;
     if (auto* view = impl().view) {
         if (shown)
@@ -110,8 +103,7 @@ int HidePanel(int panel) { return display(panel, false, "HidePanel"); }
 int DiscardPanel(int panel)
 {
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "DiscardPanel", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "DiscardPanel", p); st < 0) return st;
     impl().discard(panel);
     return UIE_NO_ERROR;
 }
@@ -119,8 +111,7 @@ int DiscardPanel(int panel)
 int SetPanelAttribute(int panel, int attribute, int value)
 {
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "SetPanelAttribute", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "SetPanelAttribute", p); st < 0) return st;
     switch (attribute) {
     case ATTR_DIMMED: p->dimmed = value != 0; break;
     case ATTR_VISIBLE: return display(panel, value != 0, "SetPanelAttribute");
@@ -133,10 +124,10 @@ int SetPanelAttribute(int panel, int attribute, int value)
             (attribute == ATTR_TOP ? p->top : p->left) = value;
         }
         break;
-    case ATTR_TITLE:
-        return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: the title is text");
+    case ATTR_TITLE: return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: the title is text");
     default:
-        return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: attribute " + std::to_string(attribute) +
+        return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: attribute " +
+                                               std::to_string(attribute) +
                                                " is not a panel attribute");
     }
     impl().notify(*p);
@@ -145,20 +136,18 @@ int SetPanelAttribute(int panel, int attribute, int value)
 
 int GetPanelAttribute(int panel, int attribute, int* value)
 {
-    if (!value)
-        return fail(UIE_NULL_ARGUMENT, "GetPanelAttribute: no place for the value");
+    if (!value) return fail(UIE_NULL_ARGUMENT, "GetPanelAttribute: no place for the value");
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "GetPanelAttribute", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "GetPanelAttribute", p); st < 0) return st;
     switch (attribute) {
     case ATTR_DIMMED: *value = p->dimmed ? 1 : 0; break;
     case ATTR_VISIBLE: *value = p->displayed ? 1 : 0; break;
     case ATTR_TOP: *value = p->centred ? VAL_AUTO_CENTER : p->top; break;
     case ATTR_LEFT: *value = p->centred ? VAL_AUTO_CENTER : p->left; break;
-    case ATTR_TITLE:
-        return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: the title is text");
+    case ATTR_TITLE: return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: the title is text");
     default:
-        return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: attribute " + std::to_string(attribute) +
+        return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: attribute " +
+                                               std::to_string(attribute) +
                                                " is not a panel attribute");
     }
     return UIE_NO_ERROR;
@@ -167,13 +156,12 @@ int GetPanelAttribute(int panel, int attribute, int* value)
 int SetPanelAttribute(int panel, int attribute, const char* value)
 {
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "SetPanelAttribute", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "SetPanelAttribute", p); st < 0) return st;
     if (attribute != ATTR_TITLE)
-        return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: attribute " + std::to_string(attribute) +
+        return fail(UIE_INVALID_ATTRIBUTE, "SetPanelAttribute: attribute " +
+                                               std::to_string(attribute) +
                                                " is not a text attribute");
-    if (!value)
-        return fail(UIE_NULL_ARGUMENT, "SetPanelAttribute: no title");
+    if (!value) return fail(UIE_NULL_ARGUMENT, "SetPanelAttribute: no title");
     p->title = value;
     impl().notify(*p);
     return UIE_NO_ERROR;
@@ -184,10 +172,10 @@ int GetPanelAttribute(int panel, int attribute, char* value, std::size_t bufferS
     if (!value || bufferSize == 0)
         return fail(UIE_NULL_ARGUMENT, "GetPanelAttribute: no place for the value");
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "GetPanelAttribute", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "GetPanelAttribute", p); st < 0) return st;
     if (attribute != ATTR_TITLE)
-        return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: attribute " + std::to_string(attribute) +
+        return fail(UIE_INVALID_ATTRIBUTE, "GetPanelAttribute: attribute " +
+                                               std::to_string(attribute) +
                                                " is not a text attribute");
     copy_cut(p->title, value, bufferSize);
     return UIE_NO_ERROR;
@@ -218,16 +206,21 @@ int GetCtrlAttribute(int panel, int control, int attribute, double* value)
 
 int SetCtrlVal(int panel, int control, int value) { return set_number(panel, control, value); }
 int SetCtrlVal(int panel, int control, short value) { return set_number(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned short value) { return set_number(panel, control, value); }
-int SetCtrlVal(int panel, int control, unsigned int value) { return set_number(panel, control, value); }
+int SetCtrlVal(int panel, int control, unsigned short value)
+{
+    return set_number(panel, control, value);
+}
+int SetCtrlVal(int panel, int control, unsigned int value)
+{
+    return set_number(panel, control, value);
+}
 int SetCtrlVal(int panel, int control, double value) { return set_number(panel, control, value); }
 
 int SetCtrlVal(int panel, int control, const char* value)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "SetCtrlVal", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "SetCtrlVal", p, c); st < 0) return st;
     if (!value)
         return fail(UIE_NULL_ARGUMENT, "SetCtrlVal: no text for " + userint::describe(*p, *c));
     return impl().set_text(*p, *c, value, "SetCtrlVal");
@@ -235,9 +228,18 @@ int SetCtrlVal(int panel, int control, const char* value)
 
 int GetCtrlVal(int panel, int control, int* value) { return get_number(panel, control, value); }
 int GetCtrlVal(int panel, int control, short* value) { return get_number(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned short* value) { return get_number(panel, control, value); }
-int GetCtrlVal(int panel, int control, unsigned int* value) { return get_number(panel, control, value); }
-int GetCtrlVal(int panel, int control, signed char* value) { return get_number(panel, control, value); }
+int GetCtrlVal(int panel, int control, unsigned short* value)
+{
+    return get_number(panel, control, value);
+}
+int GetCtrlVal(int panel, int control, unsigned int* value)
+{
+    return get_number(panel, control, value);
+}
+int GetCtrlVal(int panel, int control, signed char* value)
+{
+    return get_number(panel, control, value);
+}
 int GetCtrlVal(int panel, int control, double* value) { return get_number(panel, control, value); }
 
 int GetCtrlVal(int panel, int control, char* value, std::size_t bufferSize)
@@ -246,8 +248,7 @@ int GetCtrlVal(int panel, int control, char* value, std::size_t bufferSize)
         return fail(UIE_NULL_ARGUMENT, "GetCtrlVal: no place for the text");
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "GetCtrlVal", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "GetCtrlVal", p, c); st < 0) return st;
     if (c->desc->dataType != VAL_STRING || c->desc->kind == userint::CtrlKind::Label)
         return fail(UIE_TYPE_MISMATCH,
                     "GetCtrlVal: " + userint::describe(*p, *c) + " holds no text");
@@ -262,11 +263,10 @@ namespace {
 
 int list_control(int panel, int control, const char* fn, Panel*& p, Control*& c)
 {
-    if (int st = impl().lookup(panel, control, fn, p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, fn, p, c); st < 0) return st;
     if (c->desc->kind != userint::CtrlKind::List && c->desc->kind != userint::CtrlKind::Ring)
-        return fail(UIE_INVALID_ATTRIBUTE, std::string(fn) + ": " + userint::describe(*p, *c) +
-                                               " is not a list or ring");
+        return fail(UIE_INVALID_ATTRIBUTE,
+                    std::string(fn) + ": " + userint::describe(*p, *c) + " is not a list or ring");
     return UIE_NO_ERROR;
 }
 
@@ -276,19 +276,16 @@ int InsertListItem(int panel, int control, int index, const char* label, int val
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = list_control(panel, control, "InsertListItem", p, c); st < 0)
-        return st;
+    if (int st = list_control(panel, control, "InsertListItem", p, c); st < 0) return st;
     const std::string where = "InsertListItem: " + userint::describe(*p, *c);
-    if (!label)
-        return fail(UIE_NULL_ARGUMENT, where + ": no label");
+    if (!label) return fail(UIE_NULL_ARGUMENT, where + ": no label");
     const auto range = userint::type_range(c->desc->dataType);
     if (value < range.lo || value > range.hi)
         return fail(UIE_INVALID_VALUE, where + ": value " + std::to_string(value) +
                                            " does not fit the control's type " +
                                            userint::type_name(c->desc->dataType));
     const int count = static_cast<int>(c->items.size());
-    if (index == -1)
-        index = count;
+    if (index == -1) index = count;
     if (index < 0 || index > count)
         return fail(UIE_INVALID_VALUE, where + ": index " + std::to_string(index) +
                                            " is outside 0.." + std::to_string(count));
@@ -307,8 +304,7 @@ int ClearListCtrl(int panel, int control)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = list_control(panel, control, "ClearListCtrl", p, c); st < 0)
-        return st;
+    if (int st = list_control(panel, control, "ClearListCtrl", p, c); st < 0) return st;
     c->items.clear();
     c->itemIndex = -1;
     c->number = 0;
@@ -318,12 +314,10 @@ int ClearListCtrl(int panel, int control)
 
 int GetNumListItems(int panel, int control, int* count)
 {
-    if (!count)
-        return fail(UIE_NULL_ARGUMENT, "GetNumListItems: no place for the count");
+    if (!count) return fail(UIE_NULL_ARGUMENT, "GetNumListItems: no place for the count");
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = list_control(panel, control, "GetNumListItems", p, c); st < 0)
-        return st;
+    if (int st = list_control(panel, control, "GetNumListItems", p, c); st < 0) return st;
     *count = static_cast<int>(c->items.size());
     return UIE_NO_ERROR;
 }
@@ -332,8 +326,7 @@ int SetActiveCtrl(int panel, int control)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "SetActiveCtrl", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "SetActiveCtrl", p, c); st < 0) return st;
     p->activeCtrl = control;
     impl().notify(*p);
     return UIE_NO_ERROR;
@@ -342,8 +335,7 @@ int SetActiveCtrl(int panel, int control)
 int GetActiveCtrl(int panel)
 {
     Panel* p = nullptr;
-    if (int st = impl().lookup(panel, "GetActiveCtrl", p); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, "GetActiveCtrl", p); st < 0) return st;
     return p->activeCtrl;
 }
 
@@ -351,8 +343,7 @@ int DefaultCtrl(int panel, int control)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl().lookup(panel, control, "DefaultCtrl", p, c); st < 0)
-        return st;
+    if (int st = impl().lookup(panel, control, "DefaultCtrl", p, c); st < 0) return st;
     impl().reset_control(*p, *c);
     impl().notify(*p, *c);
     return UIE_NO_ERROR;
@@ -363,8 +354,7 @@ int DefaultCtrl(int panel, int control)
 
 int MessagePopup(const char* title, const char* message)
 {
-    if (!title || !message)
-        return fail(UIE_NULL_ARGUMENT, "MessagePopup: no title or no text");
+    if (!title || !message) return fail(UIE_NULL_ARGUMENT, "MessagePopup: no title or no text");
     auto* view = impl().view;
     if (!view)
         return fail(UIE_NO_VIEW, std::string("MessagePopup: nothing can show \"") + title + "\"");
@@ -380,7 +370,8 @@ int ConfirmPopup(const char* title, const char* message)
     }
     auto* view = impl().view;
     if (!view) {
-        fail(UIE_NO_VIEW, std::string("ConfirmPopup: nothing can show \"") + title + "\"; taken as no");
+        fail(UIE_NO_VIEW,
+             std::string("ConfirmPopup: nothing can show \"") + title + "\"; taken as no");
         return 0;
     }
     return view->confirm_popup(title, message) ? 1 : 0;
@@ -391,18 +382,15 @@ int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec,
                     int /*restrictDirectory*/, int /*restrictExtension*/, int /*allowCancel*/,
                     int /*allowMakeDirectory*/, char* pathName)
 {
-    if (!pathName)
-        return fail(UIE_NULL_ARGUMENT, "FileSelectPopup: no place for the path");
+    if (!pathName) return fail(UIE_NULL_ARGUMENT, "FileSelectPopup: no place for the path");
     pathName[0] = '\0';
     auto* view = impl().view;
     const std::string titleText = title ? title : "";
-    if (!view)
-        return fail(UIE_NO_VIEW, "FileSelectPopup: nothing can show \"" + titleText + "\"");
+    if (!view) return fail(UIE_NO_VIEW, "FileSelectPopup: nothing can show \"" + titleText + "\"");
     const auto chosen = view->file_select_popup(defaultDirectory ? defaultDirectory : "",
                                                 defaultFileSpec ? defaultFileSpec : "",
                                                 fileTypeList ? fileTypeList : "", titleText);
-    if (!chosen || chosen->empty())
-        return VAL_NO_FILE_SELECTED;
+    if (!chosen || chosen->empty()) return VAL_NO_FILE_SELECTED;
     if (chosen->size() >= MAX_PATHNAME_LEN) {
         // The caller's buffer holds MAX_PATHNAME_LEN bytes: a cut path would
         // name another file, so the choice is refused.
@@ -413,13 +401,13 @@ int FileSelectPopup(const char* defaultDirectory, const char* defaultFileSpec,
     }
     copy_cut(*chosen, pathName, MAX_PATHNAME_LEN);
     std::error_code ec;
-    return std::filesystem::exists(*chosen, ec) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+    return std::filesystem::exists(*chosen, ec) ? VAL_EXISTING_FILE_SELECTED
+                                                : VAL_NEW_FILE_SELECTED;
 }
 
 int SetWaitCursor(int on)
 {
-    if (auto* view = impl().view)
-        view->wait_cursor(on != 0);
+    if (auto* view = impl().view) view->wait_cursor(on != 0);
     return UIE_NO_ERROR;
 }
 
@@ -433,8 +421,7 @@ int ProcessSystemEvents()
         im.view->pump(std::chrono::milliseconds(0));
         // Nothing to do: let the view block for the next native event, so a
         // wait loop around this call does not spin.
-        if (im.events.empty())
-            im.view->pump(userint::Toolkit::idle_wait);
+        if (im.events.empty()) im.view->pump(userint::Toolkit::idle_wait);
     }
     im.dispatch_queued();
     return UIE_NO_ERROR;
@@ -446,7 +433,8 @@ int RunUserInterface()
     while (!im.quitRequested) {
         ProcessSystemEvents();
         if (!im.view && im.events.empty() && !im.quitRequested)
-            return fail(UIE_NO_VIEW, "RunUserInterface: no view and no events, so nothing can end the loop");
+            return fail(UIE_NO_VIEW,
+                        "RunUserInterface: no view and no events, so nothing can end the loop");
     }
     im.quitRequested = false;
     return im.quitCode;
@@ -462,8 +450,7 @@ int QuitUserInterface(int code)
 
 int GetProjectDir(char* dir)
 {
-    if (!dir)
-        return fail(UIE_NULL_ARGUMENT, "GetProjectDir: no place for the folder");
+    if (!dir) return fail(UIE_NULL_ARGUMENT, "GetProjectDir: no place for the folder");
     copy_cut(userint::Toolkit::instance().project_dir(), dir, MAX_PATHNAME_LEN);
     return UIE_NO_ERROR;
 }

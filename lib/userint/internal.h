@@ -30,8 +30,8 @@ struct Toolkit::Impl {
     };
 
     View* view = nullptr;
-    std::string projectDir;                      // "" = folder of the executable
-    std::map<std::string, CachedFile> files;     // by resolved path
+    std::string projectDir;                        // "" = folder of the executable
+    std::map<std::string, CachedFile> files;       // by resolved path
     std::map<int, std::unique_ptr<Panel>> panels;  // by handle; handles only grow
     int nextHandle = 1;
     std::deque<Queued> events;
@@ -62,13 +62,11 @@ struct Toolkit::Impl {
 
     void notify(const Panel& panel, const Control& ctrl) const
     {
-        if (view)
-            view->control_changed(panel, ctrl);
+        if (view) view->control_changed(panel, ctrl);
     }
     void notify(const Panel& panel) const
     {
-        if (view)
-            view->panel_changed(panel);
+        if (view) view->panel_changed(panel);
     }
 };
 

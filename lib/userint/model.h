@@ -40,30 +40,30 @@ struct ListItem {
 
 struct CtrlDesc {
     int id = 0;
-    std::string name;        // constant name, e.g. "MAIN_OUTPUT"
+    std::string name;  // constant name, e.g. "MAIN_OUTPUT"
     CtrlKind kind = CtrlKind::Numeric;
     int dataType = VAL_DOUBLE;  // VAL_* ; Text and text indicators use VAL_STRING
     std::string label;
-    std::string group;       // layout group within the panel ("" = panel body)
-    std::string unit;        // shown after numeric values
-    std::string callback;    // callback name, "" = none
+    std::string group;                           // layout group within the panel ("" = panel body)
+    std::string unit;                            // shown after numeric values
+    std::string callback;                        // callback name, "" = none
     std::string onText = "On", offText = "Off";  // switch captions
     std::optional<double> min, max;
     double step = 1.0;
-    int precision = 0;       // decimals shown for doubles
+    int precision = 0;  // decimals shown for doubles
     double defaultNumber = 0.0;
     std::string defaultText;
-    int defaultItem = 0;     // default value of ring/list (item value)
+    int defaultItem = 0;  // default value of ring/list (item value)
     std::vector<ListItem> items;
-    bool dimmed = false;     // initial attributes
+    bool dimmed = false;  // initial attributes
     bool visible = true;
 };
 
 struct PanelDesc {
     int id = 0;
-    std::string name;        // constant prefix, e.g. "MAIN"
+    std::string name;  // constant prefix, e.g. "MAIN"
     std::string title;
-    int columns = 1;         // groups are laid out in this many columns
+    int columns = 1;  // groups are laid out in this many columns
     std::vector<CtrlDesc> controls;
     const CtrlDesc* control(int ctrlId) const;
     const CtrlDesc* control(const std::string& ctrlName) const;
@@ -104,10 +104,10 @@ struct CallbackRegistration {
 
 struct Control {
     const CtrlDesc* desc = nullptr;
-    double number = 0.0;     // value of every non-text kind (list/ring: chosen item's value)
-    std::string text;        // value of text kinds
+    double number = 0.0;  // value of every non-text kind (list/ring: chosen item's value)
+    std::string text;     // value of text kinds
     std::vector<ListItem> items;
-    int itemIndex = -1;      // list/ring: chosen index, -1 when empty
+    int itemIndex = -1;  // list/ring: chosen index, -1 when empty
     bool dimmed = false;
     bool visible = true;
     std::optional<double> min, max;
@@ -116,7 +116,7 @@ struct Control {
 struct Panel {
     int handle = 0;
     const PanelDesc* desc = nullptr;
-    std::string title;       // starts as the resource's title; ATTR_TITLE changes it
+    std::string title;  // starts as the resource's title; ATTR_TITLE changes it
     int parent = 0;
     bool displayed = false;
     bool dimmed = false;
@@ -137,7 +137,7 @@ public:
     virtual void panel_displayed(const Panel&) {}
     virtual void panel_hidden(const Panel&) {}
     virtual void panel_discarded(int /*handle*/) {}
-    virtual void panel_changed(const Panel&) {}        // dimmed / position / active control
+    virtual void panel_changed(const Panel&) {}  // dimmed / position / active control
     virtual void control_changed(const Panel&, const Control&) {}  // value, attributes or items
     virtual void message_popup(const std::string& title, const std::string& text) = 0;
     virtual bool confirm_popup(const std::string& title, const std::string& text) = 0;

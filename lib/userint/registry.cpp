@@ -35,7 +35,8 @@ void register_callback(const std::string& name, CtrlCallbackPtr fn)
     // The first registration stays; a second, different function under the
     // same name is a fault that LoadPanel reports.
     if (!fresh && it->second != fn)
-        r.problems.push_back("callback \"" + name + "\" is registered twice with different functions");
+        r.problems.push_back("callback \"" + name +
+                             "\" is registered twice with different functions");
 }
 
 CtrlCallbackPtr find_callback(const std::string& name)

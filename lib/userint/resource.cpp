@@ -20,24 +20,21 @@ using json = nlohmann::json;
 const CtrlDesc* PanelDesc::control(int ctrlId) const
 {
     for (const auto& c : controls)
-        if (c.id == ctrlId)
-            return &c;
+        if (c.id == ctrlId) return &c;
     return nullptr;
 }
 
 const CtrlDesc* PanelDesc::control(const std::string& ctrlName) const
 {
     for (const auto& c : controls)
-        if (c.name == ctrlName)
-            return &c;
+        if (c.name == ctrlName) return &c;
     return nullptr;
 }
 
 const PanelDesc* ResourceFile::panel(int resourceId) const
 {
     for (const auto& p : panels)
-        if (p.id == resourceId)
-            return &p;
+        if (p.id == resourceId) return &p;
     return nullptr;
 }
 
@@ -104,18 +101,21 @@ const std::map<std::string, CtrlKind>& kinds()
 
 const std::map<std::string, int>& types()
 {
-    static const std::map<std::string, int> t{
-        {"char", VAL_CHAR},    {"short", VAL_SHORT_INTEGER},
-        {"int", VAL_INTEGER},  {"ushort", VAL_UNSIGNED_SHORT_INTEGER},
-        {"uint", VAL_UNSIGNED_INTEGER}, {"double", VAL_DOUBLE},
-        {"string", VAL_STRING}};
+    static const std::map<std::string, int> t{{"char", VAL_CHAR},
+                                              {"short", VAL_SHORT_INTEGER},
+                                              {"int", VAL_INTEGER},
+                                              {"ushort", VAL_UNSIGNED_SHORT_INTEGER},
+                                              {"uint", VAL_UNSIGNED_INTEGER},
+                                              {"double", VAL_DOUBLE},
+                                              {"string", VAL_STRING}};
     return t;
 }
 
 // Fields a control of each kind may carry beyond the common ones.
 const std::set<std::string>& kind_fields(CtrlKind kind)
 {
-    static const std::set<std::string> numeric{"min", "max", "step", "precision", "default", "unit"};
+    static const std::set<std::string> numeric{"min",       "max",     "step",
+                                               "precision", "default", "unit"};
     static const std::set<std::string> indicator{"min", "max", "precision", "default", "unit"};
     static const std::set<std::string> text{"default"};
     static const std::set<std::string> items{"items", "default"};
@@ -135,14 +135,13 @@ const std::set<std::string>& kind_fields(CtrlKind kind)
     return none;
 }
 
-const std::set<std::string> common_fields{"id", "name", "kind", "type", "label", "group",
-                                          "callback", "dimmed", "visible"};
+const std::set<std::string> common_fields{"id",    "name",     "kind",   "type",   "label",
+                                          "group", "callback", "dimmed", "visible"};
 const std::set<std::string> panel_fields{"id", "name", "title", "columns", "controls"};
 
 bool is_constant_name(const std::string& s)
 {
-    if (s.empty() || !(s[0] >= 'A' && s[0] <= 'Z'))
-        return false;
+    if (s.empty() || !(s[0] >= 'A' && s[0] <= 'Z')) return false;
     return std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     });
@@ -150,8 +149,7 @@ bool is_constant_name(const std::string& s)
 
 bool is_identifier(const std::string& s)
 {
-    if (s.empty() || (s[0] >= '0' && s[0] <= '9'))
-        return false;
+    if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
     return std::all_of(s.begin(), s.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                c == '_';
@@ -176,11 +174,9 @@ std::string place_of(const json& j, const char* what, std::size_t index)
     std::string id;
     if (j.is_object()) {
         auto n = j.find("name");
-        if (n != j.end() && n->is_string())
-            name = n->get<std::string>();
+        if (n != j.end() && n->is_string()) name = n->get<std::string>();
         auto i = j.find("id");
-        if (i != j.end() && i->is_number_integer())
-            id = i->dump();
+        if (i != j.end() && i->is_number_integer()) id = i->dump();
     }
     std::string s = what;
     if (!name.empty())
@@ -196,14 +192,16 @@ class Reader {
 public:
     explicit Reader(std::string where) : where_(std::move(where)) {}
 
-    [[noreturn]] void error(const std::string& what) const { throw LoadError(where_ + ": " + what); }
+    [[noreturn]] void error(const std::string& what) const
+    {
+        throw LoadError(where_ + ": " + what);
+    }
 
     void check_fields(const json& obj, const std::set<std::string>& allowed,
                       const std::set<std::string>& extra = {}, const char* kindText = nullptr) const
     {
         for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (allowed.count(it.key()) || extra.count(it.key()))
-                continue;
+            if (allowed.count(it.key()) || extra.count(it.key())) continue;
             if (kindText && known_field(it.key()))
                 error(in_quotes(it.key()) + " does not apply to a " + kindText + " control");
             error("unknown field " + in_quotes(it.key()));
@@ -214,22 +212,18 @@ public:
     {
         auto it = obj.find(key);
         if (it == obj.end()) {
-            if (required)
-                error(std::string("missing ") + in_quotes(key));
+            if (required) error(std::string("missing ") + in_quotes(key));
             return std::nullopt;
         }
-        if (!it->is_string())
-            error(in_quotes(key) + " must be a string, not " + it->type_name());
+        if (!it->is_string()) error(in_quotes(key) + " must be a string, not " + it->type_name());
         return it->get<std::string>();
     }
 
     std::optional<double> number(const json& obj, const char* key) const
     {
         auto it = obj.find(key);
-        if (it == obj.end())
-            return std::nullopt;
-        if (!it->is_number())
-            error(in_quotes(key) + " must be a number, not " + it->type_name());
+        if (it == obj.end()) return std::nullopt;
+        if (!it->is_number()) error(in_quotes(key) + " must be a number, not " + it->type_name());
         return it->get<double>();
     }
 
@@ -237,8 +231,7 @@ public:
     {
         auto it = obj.find(key);
         if (it == obj.end()) {
-            if (required)
-                error(std::string("missing ") + in_quotes(key));
+            if (required) error(std::string("missing ") + in_quotes(key));
             return std::nullopt;
         }
         return integer_value(*it, in_quotes(key));
@@ -261,21 +254,17 @@ public:
     std::optional<bool> boolean(const json& obj, const char* key) const
     {
         auto it = obj.find(key);
-        if (it == obj.end())
-            return std::nullopt;
-        if (!it->is_boolean())
-            error(in_quotes(key) + " must be true or false, not " + it->dump());
+        if (it == obj.end()) return std::nullopt;
+        if (!it->is_boolean()) error(in_quotes(key) + " must be true or false, not " + it->dump());
         return it->get<bool>();
     }
 
 private:
     static bool known_field(const std::string& key)
     {
-        if (common_fields.count(key))
-            return true;
+        if (common_fields.count(key)) return true;
         for (const auto& [name, kind] : kinds())
-            if (kind_fields(kind).count(key))
-                return true;
+            if (kind_fields(kind).count(key)) return true;
         return false;
     }
 
@@ -294,8 +283,8 @@ void check_in_type(const Reader& r, const CtrlDesc& c, const char* what, double 
 {
     const TypeRange range = type_range(c.dataType);
     if (range.integer && v != std::floor(v))
-        r.error(std::string(what) + " " + number_text(v) + " is not an integer, but the control's type is " +
-                type_name(c.dataType));
+        r.error(std::string(what) + " " + number_text(v) +
+                " is not an integer, but the control's type is " + type_name(c.dataType));
     if (v < range.lo || v > range.hi)
         r.error(std::string(what) + " " + number_text(v) + " does not fit the control's type " +
                 type_name(c.dataType));
@@ -303,8 +292,7 @@ void check_in_type(const Reader& r, const CtrlDesc& c, const char* what, double 
 
 CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelName)
 {
-    if (!j.is_object())
-        r.error(std::string("must be an object, not ") + j.type_name());
+    if (!j.is_object()) r.error(std::string("must be an object, not ") + j.type_name());
     CtrlDesc c;
     c.id = positive_id(r, j);
     c.name = *r.string(j, "name", true);
@@ -329,8 +317,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
             r.error("unknown type " + in_quotes(*t) +
                     " (char, short, int, ushort, uint, double or string)");
         c.dataType = type->second;
-        if (c.kind == CtrlKind::Button)
-            r.error("a button has no value, so no \"type\"");
+        if (c.kind == CtrlKind::Button) r.error("a button has no value, so no \"type\"");
     } else {
         switch (c.kind) {
         case CtrlKind::Text:
@@ -345,11 +332,11 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
     case CtrlKind::Text:
     case CtrlKind::Label:
         if (!isText)
-            r.error(std::string("a ") + kindText + " control holds text, so its type must be \"string\"");
+            r.error(std::string("a ") + kindText +
+                    " control holds text, so its type must be \"string\"");
         break;
     case CtrlKind::Numeric:
-        if (isText)
-            r.error("a numeric control cannot be of type \"string\"; use kind \"text\"");
+        if (isText) r.error("a numeric control cannot be of type \"string\"; use kind \"text\"");
         break;
     case CtrlKind::Ring:
     case CtrlKind::List:
@@ -380,23 +367,18 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
     c.visible = r.boolean(j, "visible").value_or(true);
 
     if (auto p = r.integer(j, "precision", false)) {
-        if (*p < 0 || *p > 15)
-            r.error("\"precision\" must be 0 to 15, not " + std::to_string(*p));
+        if (*p < 0 || *p > 15) r.error("\"precision\" must be 0 to 15, not " + std::to_string(*p));
         c.precision = static_cast<int>(*p);
     }
     if (auto s = r.number(j, "step")) {
-        if (!(*s > 0))
-            r.error("\"step\" must be above 0, not " + number_text(*s));
+        if (!(*s > 0)) r.error("\"step\" must be above 0, not " + number_text(*s));
         c.step = *s;
     }
     c.min = r.number(j, "min");
     c.max = r.number(j, "max");
-    if ((c.min || c.max) && isText)
-        r.error("a text indicator has no \"min\" or \"max\"");
-    if (c.min)
-        check_in_type(r, c, "\"min\"", *c.min);
-    if (c.max)
-        check_in_type(r, c, "\"max\"", *c.max);
+    if ((c.min || c.max) && isText) r.error("a text indicator has no \"min\" or \"max\"");
+    if (c.min) check_in_type(r, c, "\"min\"", *c.min);
+    if (c.max) check_in_type(r, c, "\"max\"", *c.max);
     if (c.min && c.max && *c.min > *c.max)
         r.error("\"min\" " + number_text(*c.min) + " is above \"max\" " + number_text(*c.max));
 
@@ -427,9 +409,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
 
     if (auto it = j.find("default"); it != j.end()) {
         switch (c.kind) {
-        case CtrlKind::Text:
-            c.defaultText = *r.string(j, "default", true);
-            break;
+        case CtrlKind::Text: c.defaultText = *r.string(j, "default", true); break;
         case CtrlKind::Indicator:
         case CtrlKind::Numeric:
             if (isText) {
@@ -474,10 +454,8 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
         }
     } else if (c.kind == CtrlKind::Numeric || (c.kind == CtrlKind::Indicator && !isText)) {
         // Without a default a control starts at the nearest value its range allows.
-        if (c.min && c.defaultNumber < *c.min)
-            c.defaultNumber = *c.min;
-        if (c.max && c.defaultNumber > *c.max)
-            c.defaultNumber = *c.max;
+        if (c.min && c.defaultNumber < *c.min) c.defaultNumber = *c.min;
+        if (c.max && c.defaultNumber > *c.max) c.defaultNumber = *c.max;
     }
     return c;
 }
@@ -485,8 +463,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
 PanelDesc read_panel(const std::string& path, const json& j, std::size_t index)
 {
     const Reader r(path + ": " + place_of(j, "panel", index));
-    if (!j.is_object())
-        r.error(std::string("must be an object, not ") + j.type_name());
+    if (!j.is_object()) r.error(std::string("must be an object, not ") + j.type_name());
     r.check_fields(j, panel_fields);
     PanelDesc p;
     p.id = positive_id(r, j);
@@ -501,8 +478,7 @@ PanelDesc read_panel(const std::string& path, const json& j, std::size_t index)
         p.columns = static_cast<int>(*cols);
     }
     auto controls = j.find("controls");
-    if (controls == j.end())
-        r.error("missing \"controls\"");
+    if (controls == j.end()) r.error("missing \"controls\"");
     if (!controls->is_array())
         r.error(std::string("\"controls\" must be an array, not ") + controls->type_name());
     for (std::size_t i = 0; i < controls->size(); ++i) {
@@ -533,11 +509,9 @@ ResourceFile read_file(const json& root, const std::string& path)
     if (format != "kx7468 panel resources")
         r.error("\"format\" must be \"kx7468 panel resources\", not " + in_quotes(format));
     const long long version = *r.integer(root, "version", true);
-    if (version != 1)
-        r.error("version " + std::to_string(version) + " is not supported (only 1)");
+    if (version != 1) r.error("version " + std::to_string(version) + " is not supported (only 1)");
     auto panels = root.find("panels");
-    if (panels == root.end())
-        r.error("missing \"panels\"");
+    if (panels == root.end()) r.error("missing \"panels\"");
     if (!panels->is_array())
         r.error(std::string("\"panels\" must be an array, not ") + panels->type_name());
 
@@ -560,7 +534,8 @@ ResourceFile read_file(const json& root, const std::string& path)
         if (auto [it, fresh] = constants.emplace(p.name, self); !fresh)
             pr.error("name " + in_quotes(p.name) + " is already used by " + it->second);
         for (const auto& c : p.controls)
-            if (auto [it, fresh] = constants.emplace(c.name, "control " + in_quotes(c.name) + " of " + self);
+            if (auto [it, fresh] =
+                    constants.emplace(c.name, "control " + in_quotes(c.name) + " of " + self);
                 !fresh)
                 pr.error("control name " + in_quotes(c.name) + " is already used by " + it->second);
         file.panels.push_back(std::move(p));
@@ -575,8 +550,7 @@ std::string parse_error_text(const json::parse_error& e)
     auto p = what.find("parse error");
     if (p != std::string::npos) {
         auto colon = what.find(": ", p);
-        if (colon != std::string::npos)
-            return what.substr(colon + 2);
+        if (colon != std::string::npos) return what.substr(colon + 2);
     }
     return what;
 }

@@ -30,7 +30,8 @@ bool is_list(const Control& c)
 
 bool has_range(const Control& c)
 {
-    return (c.desc->kind == CtrlKind::Numeric || c.desc->kind == CtrlKind::Indicator) && !is_text(c);
+    return (c.desc->kind == CtrlKind::Numeric || c.desc->kind == CtrlKind::Indicator) &&
+           !is_text(c);
 }
 
 // The values a numeric control accepts now: its type's range within its
@@ -38,10 +39,8 @@ bool has_range(const Control& c)
 TypeRange effective_range(const Control& c)
 {
     TypeRange r = type_range(c.desc->dataType);
-    if (c.min)
-        r.lo = std::max(r.lo, *c.min);
-    if (c.max)
-        r.hi = std::min(r.hi, *c.max);
+    if (c.min) r.lo = std::max(r.lo, *c.min);
+    if (c.max) r.hi = std::min(r.hi, *c.max);
     if (r.integer) {
         r.lo = std::ceil(r.lo);
         r.hi = std::floor(r.hi);
@@ -52,10 +51,8 @@ TypeRange effective_range(const Control& c)
 double coerce(const Control& c, double v)
 {
     const TypeRange r = effective_range(c);
-    if (r.integer)
-        v = std::round(v);
-    if (r.lo <= r.hi)
-        v = std::clamp(v, r.lo, r.hi);
+    if (r.integer) v = std::round(v);
+    if (r.lo <= r.hi) v = std::clamp(v, r.lo, r.hi);
     return v;
 }
 
@@ -111,8 +108,7 @@ int Toolkit::Impl::lookup(int handle, const char* fn, Panel*& panel)
 int Toolkit::Impl::lookup(int handle, int control, const char* fn, Panel*& panel, Control*& ctrl)
 {
     ctrl = nullptr;
-    if (int st = lookup(handle, fn, panel); st < 0)
-        return st;
+    if (int st = lookup(handle, fn, panel); st < 0) return st;
     ctrl = panel->control(control);
     if (!ctrl)
         return fail(UIE_INVALID_CONTROL, std::string(fn) + ": " + describe(*panel) +
@@ -124,10 +120,8 @@ bool Toolkit::Impl::accepts_input(const Panel& panel) const
 {
     const Panel* p = &panel;
     for (int depth = 0; p && depth < 64; ++depth) {
-        if (!p->displayed || p->dimmed)
-            return false;
-        if (p->parent == 0)
-            return true;
+        if (!p->displayed || p->dimmed) return false;
+        if (p->parent == 0) return true;
         auto it = panels.find(p->parent);
         p = it == panels.end() ? nullptr : it->second.get();
     }
@@ -138,11 +132,10 @@ bool Toolkit::accepts_input(const Panel& panel) const { return impl_->accepts_in
 
 int Toolkit::Impl::operator_input(int handle, int control, Panel*& panel, Control*& ctrl)
 {
-    if (int st = lookup(handle, control, "operator input", panel, ctrl); st < 0)
-        return st;
+    if (int st = lookup(handle, control, "operator input", panel, ctrl); st < 0) return st;
     if (!accepts_input(*panel))
-        return fail(UIE_INVALID_VALUE, "operator input: " + describe(*panel) +
-                                           " is not displayed or is dimmed");
+        return fail(UIE_INVALID_VALUE,
+                    "operator input: " + describe(*panel) + " is not displayed or is dimmed");
     if (ctrl->dimmed || !ctrl->visible)
         return fail(UIE_INVALID_VALUE,
                     "operator input: " + describe(*panel, *ctrl) + " is dimmed or hidden");
@@ -155,27 +148,24 @@ int Toolkit::Impl::operator_input(int handle, int control, Panel*& panel, Contro
 int Toolkit::Impl::load_panel(int parent, const char* fileName, int resourceId)
 {
     static const char* fn = "LoadPanel";
-    if (!fileName)
-        return fail(UIE_NULL_ARGUMENT, "LoadPanel: no file name");
+    if (!fileName) return fail(UIE_NULL_ARGUMENT, "LoadPanel: no file name");
     if (parent != 0) {
         Panel* p = nullptr;
-        if (int st = lookup(parent, fn, p); st < 0)
-            return st;
+        if (int st = lookup(parent, fn, p); st < 0) return st;
     }
     namespace fs = std::filesystem;
     fs::path path(fileName);
-    if (path.is_relative())
-        path = fs::path(Toolkit::instance().project_dir()) / path;
+    if (path.is_relative()) path = fs::path(Toolkit::instance().project_dir()) / path;
     const std::string key = path.lexically_normal().string();
 
     auto cached = files.find(key);
     if (cached == files.end()) {
         std::string error;
         auto file = load_resource_file(key, error);
-        if (!file)
-            return fail(UIE_RESOURCE_FILE, error);
-        cached = files.emplace(key, CachedFile{std::make_unique<ResourceFile>(std::move(*file)), false})
-                     .first;
+        if (!file) return fail(UIE_RESOURCE_FILE, error);
+        cached =
+            files.emplace(key, CachedFile{std::make_unique<ResourceFile>(std::move(*file)), false})
+                .first;
     }
     CachedFile& cf = cached->second;
     if (!cf.callbacksResolved) {
@@ -187,9 +177,10 @@ int Toolkit::Impl::load_panel(int parent, const char* fileName, int resourceId)
         for (const auto& pd : cf.file->panels)
             for (const auto& cd : pd.controls)
                 if (!cd.callback.empty() && !find_callback(cd.callback))
-                    missing.push_back(key + ": panel \"" + pd.name + "\" (" + std::to_string(pd.id) +
-                                      "), control \"" + cd.name + "\" (" + std::to_string(cd.id) +
-                                      "): callback \"" + cd.callback + "\" has no function");
+                    missing.push_back(key + ": panel \"" + pd.name + "\" (" +
+                                      std::to_string(pd.id) + "), control \"" + cd.name + "\" (" +
+                                      std::to_string(cd.id) + "): callback \"" + cd.callback +
+                                      "\" has no function");
         if (!missing.empty()) {
             std::string msg = missing.front();
             if (missing.size() > 1)
@@ -225,8 +216,7 @@ int Toolkit::Impl::load_panel(int parent, const char* fileName, int resourceId)
     }
     Panel& p = *panel;
     panels.emplace(p.handle, std::move(panel));
-    if (view)
-        view->panel_loaded(p);
+    if (view) view->panel_loaded(p);
     return p.handle;
 }
 
@@ -234,15 +224,12 @@ void Toolkit::Impl::discard(int handle)
 {
     std::vector<int> children;
     for (const auto& [h, p] : panels)
-        if (p->parent == handle)
-            children.push_back(h);
+        if (p->parent == handle) children.push_back(h);
     for (int child : children)
         discard(child);
-    if (panels.erase(handle) == 0)
-        return;
+    if (panels.erase(handle) == 0) return;
     std::erase_if(events, [handle](const Queued& q) { return q.event.panel == handle; });
-    if (view)
-        view->panel_discarded(handle);
+    if (view) view->panel_discarded(handle);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,8 +304,8 @@ int Toolkit::Impl::select_index(Panel& panel, Control& c, int index, const char*
         return fail(UIE_INVALID_ATTRIBUTE,
                     std::string(fn) + ": " + describe(panel, c) + " is not a list or ring");
     if (index < 0 || static_cast<std::size_t>(index) >= c.items.size())
-        return fail(UIE_INVALID_VALUE, std::string(fn) + ": " + describe(panel, c) + " has no item " +
-                                           std::to_string(index) + " (it has " +
+        return fail(UIE_INVALID_VALUE, std::string(fn) + ": " + describe(panel, c) +
+                                           " has no item " + std::to_string(index) + " (it has " +
                                            std::to_string(c.items.size()) + ")");
     c.itemIndex = index;
     c.number = c.items[static_cast<std::size_t>(index)].value;
@@ -326,7 +313,8 @@ int Toolkit::Impl::select_index(Panel& panel, Control& c, int index, const char*
     return UIE_NO_ERROR;
 }
 
-int Toolkit::Impl::get_number(const Panel& panel, const Control& c, double& out, const char* fn) const
+int Toolkit::Impl::get_number(const Panel& panel, const Control& c, double& out,
+                              const char* fn) const
 {
     if (!has_value(c))
         return fail(UIE_TYPE_MISMATCH, std::string(fn) + ": " + describe(panel, c) + " is a " +
@@ -349,8 +337,7 @@ int Toolkit::Impl::set_ctrl_attribute(int handle, int control, int attribute, do
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = lookup(handle, control, fn, p, c); st < 0)
-        return st;
+    if (int st = lookup(handle, control, fn, p, c); st < 0) return st;
     const std::string where = std::string(fn) + ": " + describe(*p, *c);
     if (!std::isfinite(value))
         return fail(UIE_INVALID_VALUE, where + ": " + number_text(value) + " is not a value");
@@ -393,8 +380,8 @@ int Toolkit::Impl::set_ctrl_attribute(int handle, int control, int attribute, do
     case ATTR_DATA_TYPE:
         return fail(UIE_INVALID_ATTRIBUTE, where + ": the data type cannot be changed");
     default:
-        return fail(UIE_INVALID_ATTRIBUTE,
-                    where + ": attribute " + std::to_string(attribute) + " is not a control attribute");
+        return fail(UIE_INVALID_ATTRIBUTE, where + ": attribute " + std::to_string(attribute) +
+                                               " is not a control attribute");
     }
     notify(*p, *c);
     return UIE_NO_ERROR;
@@ -405,8 +392,7 @@ int Toolkit::Impl::get_ctrl_attribute(int handle, int control, int attribute, do
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = lookup(handle, control, fn, p, c); st < 0)
-        return st;
+    if (int st = lookup(handle, control, fn, p, c); st < 0) return st;
     const std::string where = std::string(fn) + ": " + describe(*p, *c);
     switch (attribute) {
     case ATTR_DIMMED: out = c->dimmed ? 1 : 0; break;
@@ -421,13 +407,12 @@ int Toolkit::Impl::get_ctrl_attribute(int handle, int control, int attribute, do
         break;
     }
     case ATTR_CTRL_INDEX:
-        if (!is_list(*c))
-            return fail(UIE_INVALID_ATTRIBUTE, where + " is not a list or ring");
+        if (!is_list(*c)) return fail(UIE_INVALID_ATTRIBUTE, where + " is not a list or ring");
         out = c->itemIndex;
         break;
     default:
-        return fail(UIE_INVALID_ATTRIBUTE,
-                    where + ": attribute " + std::to_string(attribute) + " is not a control attribute");
+        return fail(UIE_INVALID_ATTRIBUTE, where + ": attribute " + std::to_string(attribute) +
+                                               " is not a control attribute");
     }
     return UIE_NO_ERROR;
 }
@@ -450,17 +435,13 @@ void Toolkit::Impl::dispatch_queued()
 void Toolkit::Impl::dispatch(const Event& e)
 {
     auto it = panels.find(e.panel);
-    if (it == panels.end())
-        return;
+    if (it == panels.end()) return;
     Panel& p = *it->second;
-    if (!accepts_input(p))
-        return;
+    if (!accepts_input(p)) return;
     const Control* c = p.control(e.control);
-    if (!c || c->dimmed || !c->visible || c->desc->callback.empty())
-        return;
+    if (!c || c->dimmed || !c->visible || c->desc->callback.empty()) return;
     const CtrlCallbackPtr fn = find_callback(c->desc->callback);
-    if (!fn)
-        return;
+    if (!fn) return;
     fn(p.handle, e.control, e.event, nullptr, 0, 0);
 }
 
@@ -482,12 +463,10 @@ void Toolkit::set_project_dir(const std::string& dir) { impl_->projectDir = dir;
 
 std::string Toolkit::project_dir() const
 {
-    if (!impl_->projectDir.empty())
-        return impl_->projectDir;
+    if (!impl_->projectDir.empty()) return impl_->projectDir;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path())
-        return exe.parent_path().string();
+    if (!ec && exe.has_parent_path()) return exe.parent_path().string();
     const auto cwd = std::filesystem::current_path(ec);
     return ec ? std::string(".") : cwd.string();
 }
@@ -509,8 +488,7 @@ std::vector<const Panel*> Toolkit::panels() const
 Panel* Toolkit::displayed_panel(int resourceId)
 {
     for (auto it = impl_->panels.rbegin(); it != impl_->panels.rend(); ++it)
-        if (it->second->displayed && it->second->desc->id == resourceId)
-            return it->second.get();
+        if (it->second->displayed && it->second->desc->id == resourceId) return it->second.get();
     return nullptr;
 }
 
@@ -518,8 +496,7 @@ int Toolkit::operator_set_number(int panel, int control, double value)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl_->operator_input(panel, control, p, c); st < 0)
-        return st;
+    if (int st = impl_->operator_input(panel, control, p, c); st < 0) return st;
     switch (c->desc->kind) {
     case CtrlKind::Numeric:
     case CtrlKind::Switch:
@@ -537,8 +514,7 @@ int Toolkit::operator_set_text(int panel, int control, const std::string& value)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl_->operator_input(panel, control, p, c); st < 0)
-        return st;
+    if (int st = impl_->operator_input(panel, control, p, c); st < 0) return st;
     if (c->desc->kind != CtrlKind::Text)
         return fail(UIE_INVALID_VALUE, "operator input: " + describe(*p, *c) + " is a " +
                                            kind_name(c->desc->kind) +
@@ -550,8 +526,7 @@ int Toolkit::operator_set_index(int panel, int control, int index)
 {
     Panel* p = nullptr;
     Control* c = nullptr;
-    if (int st = impl_->operator_input(panel, control, p, c); st < 0)
-        return st;
+    if (int st = impl_->operator_input(panel, control, p, c); st < 0) return st;
     return impl_->select_index(*p, *c, index, "operator input");
 }
 

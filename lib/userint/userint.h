@@ -30,16 +30,16 @@ inline constexpr int ATTR_TITLE = 5;  // text, Get only through GetPanelAttribut
 // Control attributes (ATTR_DIMMED and ATTR_VISIBLE also apply to controls)
 inline constexpr int ATTR_MAX_VALUE = 10;
 inline constexpr int ATTR_MIN_VALUE = 11;
-inline constexpr int ATTR_DATA_TYPE = 12;  // read only: one of the VAL_* data types
-inline constexpr int ATTR_CTRL_INDEX = 13; // list and ring: index of the chosen item
+inline constexpr int ATTR_DATA_TYPE = 12;   // read only: one of the VAL_* data types
+inline constexpr int ATTR_CTRL_INDEX = 13;  // list and ring: index of the chosen item
 
 // Value for ATTR_TOP / ATTR_LEFT that centres the panel on the screen.
 inline constexpr int VAL_AUTO_CENTER = -0x7FFF;
 
 // Data types of controls (ATTR_DATA_TYPE)
-inline constexpr int VAL_CHAR = 0;            // 8-bit signed
-inline constexpr int VAL_SHORT_INTEGER = 1;   // 16-bit signed
-inline constexpr int VAL_INTEGER = 2;         // 32-bit signed
+inline constexpr int VAL_CHAR = 0;           // 8-bit signed
+inline constexpr int VAL_SHORT_INTEGER = 1;  // 16-bit signed
+inline constexpr int VAL_INTEGER = 2;        // 32-bit signed
 inline constexpr int VAL_UNSIGNED_SHORT_INTEGER = 3;
 inline constexpr int VAL_UNSIGNED_INTEGER = 4;
 inline constexpr int VAL_DOUBLE = 5;
@@ -55,16 +55,16 @@ inline constexpr std::size_t MAX_PATHNAME_LEN = 512;
 
 // Status codes
 inline constexpr int UIE_NO_ERROR = 0;
-inline constexpr int UIE_INVALID_PANEL = -1;       // no such panel handle
-inline constexpr int UIE_INVALID_CONTROL = -2;     // no such control on the panel
-inline constexpr int UIE_INVALID_ATTRIBUTE = -3;   // attribute not valid for the object
-inline constexpr int UIE_INVALID_VALUE = -4;       // value not valid (no such list item, bad index)
-inline constexpr int UIE_TYPE_MISMATCH = -5;       // text given to a numeric control or the reverse
-inline constexpr int UIE_RESOURCE_FILE = -6;       // resource file missing or malformed
-inline constexpr int UIE_NO_SUCH_RESOURCE = -7;    // no panel with that resource id in the file
-inline constexpr int UIE_UNRESOLVED_CALLBACK = -8; // a callback name has no function
+inline constexpr int UIE_INVALID_PANEL = -1;      // no such panel handle
+inline constexpr int UIE_INVALID_CONTROL = -2;    // no such control on the panel
+inline constexpr int UIE_INVALID_ATTRIBUTE = -3;  // attribute not valid for the object
+inline constexpr int UIE_INVALID_VALUE = -4;      // value not valid (no such list item, bad index)
+inline constexpr int UIE_TYPE_MISMATCH = -5;      // text given to a numeric control or the reverse
+inline constexpr int UIE_RESOURCE_FILE = -6;      // resource file missing or malformed
+inline constexpr int UIE_NO_SUCH_RESOURCE = -7;   // no panel with that resource id in the file
+inline constexpr int UIE_UNRESOLVED_CALLBACK = -8;  // a callback name has no function
 inline constexpr int UIE_NULL_ARGUMENT = -9;
-inline constexpr int UIE_NO_VIEW = -10;            // nothing can show a popup
+inline constexpr int UIE_NO_VIEW = -10;  // nothing can show a popup
 
 // Panels
 int LoadPanel(int parentPanel, const char* fileName, int resourceId);
@@ -126,7 +126,7 @@ int SetWaitCursor(int on);
 
 // Event loop
 int ProcessSystemEvents();
-int RunUserInterface();            // returns the code given to QuitUserInterface
+int RunUserInterface();  // returns the code given to QuitUserInterface
 int QuitUserInterface(int code);
 
 // dir receives at most MAX_PATHNAME_LEN characters, terminating zero included.

@@ -10,8 +10,14 @@ using Kind = Node::Kind;
 
 // ASCII only: resource names are ASCII and the result must not depend on
 // the process locale.
-unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char lower(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+unsigned char upper(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
 
 constexpr int max_depth = 32;  // bounds the recursion of nested groups
 
@@ -80,9 +86,7 @@ private:
     {
         const char c = text_[pos_++];
         switch (c) {
-        case '?':
-            out.kind = Kind::any;
-            return true;
+        case '?': out.kind = Kind::any; return true;
         case '*':
         case '+':  // nothing before it to repeat
         case '{':
@@ -93,8 +97,7 @@ private:
             if (!more() || peek() != ')') return false;
             ++pos_;
             return true;
-        case '[':
-            return set(out);
+        case '[': return set(out);
         case '\\':
             if (!more()) return false;
             out.kind = Kind::literal;
@@ -159,10 +162,8 @@ using Reach = std::vector<char>;
 bool accepts(const Node& n, unsigned char c)
 {
     switch (n.kind) {
-    case Kind::any:
-        return true;
-    case Kind::literal:
-        return lower(c) == lower(static_cast<unsigned char>(n.ch));
+    case Kind::any: return true;
+    case Kind::literal: return lower(c) == lower(static_cast<unsigned char>(n.ch));
     case Kind::set: {
         auto in = [&](unsigned char x) {
             for (const auto& [lo, hi] : n.ranges)
@@ -172,8 +173,7 @@ bool accepts(const Node& n, unsigned char c)
         const bool hit = in(c) || in(lower(c)) || in(upper(c));
         return hit != n.negated;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -217,7 +217,8 @@ Reach advance(const Node& n, const Reach& from, std::string_view s)
         return to;
     case Kind::sequence: {
         Reach cur = from;
-        for (const Node& child : n.children) cur = advance(child, cur, s);
+        for (const Node& child : n.children)
+            cur = advance(child, cur, s);
         return cur;
     }
     case Kind::alternation:
@@ -227,10 +228,8 @@ Reach advance(const Node& n, const Reach& from, std::string_view s)
                 if (r[i]) to[i] = 1;
         }
         return to;
-    case Kind::star:
-        return repeat(n.children.front(), from, s);
-    case Kind::plus:
-        return repeat(n.children.front(), advance(n.children.front(), from, s), s);
+    case Kind::star: return repeat(n.children.front(), from, s);
+    case Kind::plus: return repeat(n.children.front(), advance(n.children.front(), from, s), s);
     }
     return to;
 }

@@ -32,7 +32,8 @@ void Bus::add(const std::string& resource, std::shared_ptr<Device> device)
     if (resource.empty()) throw std::invalid_argument("simulated bus: empty resource name");
     if (resource.size() >= static_cast<std::size_t>(VI_FIND_BUFLEN))
         throw std::invalid_argument("simulated bus: resource name longer than " +
-                                    std::to_string(VI_FIND_BUFLEN - 1) + " characters: " + resource);
+                                    std::to_string(VI_FIND_BUFLEN - 1) +
+                                    " characters: " + resource);
     if (resource.find('\0') != std::string::npos)
         throw std::invalid_argument("simulated bus: resource name holds a zero byte");
     if (!device) throw std::invalid_argument("simulated bus: no device for " + resource);
@@ -90,7 +91,8 @@ std::vector<std::string> Bus::resources() const
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;
     names.reserve(devices_.size());
-    for (const auto& entry : devices_) names.push_back(entry.first);
+    for (const auto& entry : devices_)
+        names.push_back(entry.first);
     return names;
 }
 

@@ -36,8 +36,8 @@ struct Instrument {
     std::shared_ptr<Device> device;
     std::atomic<ViUInt32> timeout{default_timeout_ms};
     std::atomic<bool> closed{false};
-    std::mutex io;         // one transfer at a time on this session
-    std::string pending;   // rest of a reply not yet read
+    std::mutex io;        // one transfer at a time on this session
+    std::string pending;  // rest of a reply not yet read
     std::size_t pending_pos = 0;
 };
 
@@ -134,7 +134,8 @@ public:
     void close_all()
     {
         std::lock_guard lock(mutex_);
-        for (auto& entry : objects_) mark_closed(entry.second);
+        for (auto& entry : objects_)
+            mark_closed(entry.second);
         objects_.clear();
     }
 
@@ -219,7 +220,8 @@ ViStatus viOpenDefaultRM(ViSession* resourceManager)
     return guarded([&]() -> ViStatus {
         if (!resourceManager) return VI_ERROR_INV_PARAMETER;
         *resourceManager = VI_NULL;
-        const ViObject id = Registry::instance().add(Object{Kind::manager, VI_NULL, nullptr, nullptr});
+        const ViObject id =
+            Registry::instance().add(Object{Kind::manager, VI_NULL, nullptr, nullptr});
         if (id == VI_NULL) return VI_ERROR_ALLOC;
         *resourceManager = id;
         return VI_SUCCESS;
@@ -248,7 +250,8 @@ ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* f
         const std::string first = list->names.front();
         const auto count = static_cast<ViUInt32>(list->names.size());
         if (findList) {  // without a place for it the list is not kept
-            const ViObject id = registry.add(Object{Kind::find_list, resourceManager, nullptr, list});
+            const ViObject id =
+                registry.add(Object{Kind::find_list, resourceManager, nullptr, list});
             if (id == VI_NULL) return VI_ERROR_ALLOC;
             *findList = id;
         }
@@ -264,20 +267,17 @@ ViStatus viFindNext(ViFindList findList, ViChar instrDesc[])
         if (instrDesc) instrDesc[0] = '\0';
         std::string name;
         switch (Registry::instance().next_name(findList, name)) {
-        case Registry::Next::bad_object:
-            return VI_ERROR_INV_OBJECT;
-        case Registry::Next::end:
-            return VI_ERROR_RSRC_NFOUND;
-        case Registry::Next::ok:
-            break;
+        case Registry::Next::bad_object: return VI_ERROR_INV_OBJECT;
+        case Registry::Next::end: return VI_ERROR_RSRC_NFOUND;
+        case Registry::Next::ok: break;
         }
         copy_descriptor(name, instrDesc);
         return VI_SUCCESS;
     });
 }
 
-ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 /*timeout*/,
-                ViSession* session)
+ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
+                ViUInt32 /*timeout*/, ViSession* session)
 {
     return guarded([&]() -> ViStatus {
         if (session) *session = VI_NULL;
@@ -443,10 +443,13 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
                 const std::size_t left = instrument->pending.size() - instrument->pending_pos;
                 if (left > 0) {
                     const std::size_t n = std::min<std::size_t>(left, count);
-                    if (n > 0) std::memcpy(buffer, instrument->pending.data() + instrument->pending_pos, n);
+                    if (n > 0)
+                        std::memcpy(buffer, instrument->pending.data() + instrument->pending_pos,
+                                    n);
                     instrument->pending_pos += n;
                     if (retCount) *retCount = static_cast<ViUInt32>(n);
-                    if (instrument->pending_pos < instrument->pending.size()) return VI_SUCCESS_MAX_CNT;
+                    if (instrument->pending_pos < instrument->pending.size())
+                        return VI_SUCCESS_MAX_CNT;
                     instrument->pending.clear();
                     instrument->pending_pos = 0;
                     return VI_SUCCESS;
@@ -454,8 +457,8 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
             }
             const auto now = clock::now();
             if (!forever && now >= deadline) return VI_ERROR_TMO;
-            std::this_thread::sleep_for(forever ? poll_interval
-                                                : std::min<clock::duration>(poll_interval, deadline - now));
+            std::this_thread::sleep_for(
+                forever ? poll_interval : std::min<clock::duration>(poll_interval, deadline - now));
         }
     });
 }

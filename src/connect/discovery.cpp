@@ -45,12 +45,10 @@ void search(const char* expression)
     ViChar descriptor[VI_FIND_BUFLEN] = "";
     ViFindList list = 0;
     ViUInt32 matches = 0;
-    if (viFindRsrc(resource_manager, expression, &list, &matches, descriptor) < VI_SUCCESS)
-        return;
+    if (viFindRsrc(resource_manager, expression, &list, &matches, descriptor) < VI_SUCCESS) return;
     for (ViUInt32 i = 0; i < matches && found_count < MAX_FOUND; ++i) {
         // The first match comes with the search; a failed step skips its match.
-        if (i > 0 && viFindNext(list, descriptor) < VI_SUCCESS)
-            continue;
+        if (i > 0 && viFindNext(list, descriptor) < VI_SUCCESS) continue;
         if (is_746X(descriptor)) {
             std::snprintf(found_descriptors[found_count], DESCRIPTOR_LEN, "%s", descriptor);
             ++found_count;
@@ -63,15 +61,13 @@ void search(const char* expression)
 bool fill_selection_row(int panel, const SelectionRow& row, const char* descriptor)
 {
     ViSession session = 0;
-    if (viOpen(resource_manager, descriptor, VI_NULL, VI_NULL, &session) < VI_SUCCESS)
-        return false;
+    if (viOpen(resource_manager, descriptor, VI_NULL, VI_NULL, &session) < VI_SUCCESS) return false;
     ViUInt16 logicalAddress = 0;
     ViInt16 slot = 0;
     const bool read = viGetAttribute(session, VI_ATTR_VXI_LA, &logicalAddress) >= VI_SUCCESS &&
                       viGetAttribute(session, VI_ATTR_SLOT, &slot) >= VI_SUCCESS;
     viClose(session);
-    if (!read)
-        return false;
+    if (!read) return false;
 
     char number[16];
     SetCtrlVal(panel, row.descriptor, descriptor);
@@ -96,8 +92,7 @@ void show_selection_rows(int panel, const int* filled, int filledCount)
         bool isFilled = false;
         for (int i = 0; i < filledCount; ++i)
             isFilled = isFilled || filled[i] == n;
-        if (!isFilled)
-            SetCtrlAttribute(panel, row.button, ATTR_DIMMED, 1);
+        if (!isFilled) SetCtrlAttribute(panel, row.button, ATTR_DIMMED, 1);
     }
 }
 
@@ -139,8 +134,7 @@ int select_generator()
         for (int i = 0; i < filledCount && chosen < 0; ++i) {
             int picked = 0;
             GetCtrlVal(panel, SELECTION_ROWS[filled[i]].button, &picked);
-            if (picked != 0)
-                chosen = filled[i];
+            if (picked != 0) chosen = filled[i];
         }
     }
 
@@ -168,18 +162,15 @@ int autoconnect()
     search("GPIB-VXI?*INSTR");
     demo_mode = 0;
 
-    if (found_count == 0)
-        return run_demo_mode_query();
-    if (found_count == 1)
-        return connect_to_descriptor(found_descriptors[0], 0);
+    if (found_count == 0) return run_demo_mode_query();
+    if (found_count == 1) return connect_to_descriptor(found_descriptors[0], 0);
     return select_generator();
 }
 
 int is_746X(const char* descriptor)
 {
     ViSession session = 0;
-    if (viOpen(resource_manager, descriptor, VI_NULL, VI_NULL, &session) < VI_SUCCESS)
-        return 0;
+    if (viOpen(resource_manager, descriptor, VI_NULL, VI_NULL, &session) < VI_SUCCESS) return 0;
 
     ViUInt16 manufacturer = 0;
     if (viGetAttribute(session, VI_ATTR_MANF_ID, &manufacturer) < VI_SUCCESS ||
@@ -206,14 +197,12 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
         char phrase[256];
         std::snprintf(phrase, sizeof phrase, "initializing 7468 descriptor '%s'", descriptor);
         ReportError("Initialization Error", phrase, status);
-        if (selectionPanel > 0)
-            DiscardPanel(selectionPanel);
+        if (selectionPanel > 0) DiscardPanel(selectionPanel);
         return run_demo_mode_query();
     }
 
     status = kx7468k_output(session, 0);
-    if (status < VI_SUCCESS)
-        ReportError("Output On/Off Error", "turning output off", status);
+    if (status < VI_SUCCESS) ReportError("Output On/Off Error", "turning output off", status);
 
     instrument_session = session;
 
@@ -233,8 +222,7 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
     std::snprintf(model_caption, sizeof model_caption, "%s", model);
     channel_count = get_channel_count(model);
     std::snprintf(instrument_model, sizeof instrument_model, "%s", model);
-    if (selectionPanel > 0)
-        DiscardPanel(selectionPanel);
+    if (selectionPanel > 0) DiscardPanel(selectionPanel);
     return 0;
 }
 
@@ -252,8 +240,7 @@ int run_demo_mode_query()
 
 void trim_spaces(char* text)
 {
-    if (text == nullptr)
-        return;
+    if (text == nullptr) return;
     const char* start = text;
     while (is_space(*start))
         ++start;
@@ -265,11 +252,9 @@ void trim_spaces(char* text)
 
 ViInt16 get_channel_count(char* model)
 {
-    if (std::strncmp(model, "7400", 4) != 0)
-        return 1;
+    if (std::strncmp(model, "7400", 4) != 0) return 1;
     ViInt16 count = 1;
-    if (const char* dash = std::strchr(model, '-'); dash && std::strchr(dash + 1, '-'))
-        count = 2;
+    if (const char* dash = std::strchr(model, '-'); dash && std::strchr(dash + 1, '-')) count = 2;
     std::strcpy(model, "7400");
     return count;
 }

@@ -24,8 +24,7 @@ int reset(FP_CALLBACK_ARGS)
         } else {
             SetWaitCursor(1);
             ViStatus status = kx7468k_reset(instrument_session);
-            if (status < VI_SUCCESS)
-                ReportError("Reset Error", "resetting the 7468K", status);
+            if (status < VI_SUCCESS) ReportError("Reset Error", "resetting the 7468K", status);
             query_present_setup();
             if (!is_older_model()) {
                 ViInt16 format = current_format_mode;
@@ -52,10 +51,8 @@ int reset(FP_CALLBACK_ARGS)
 
 int about(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
-    if (load_centred_panel(&setup_panel, ABOUT) < 0)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
+    if (load_centred_panel(&setup_panel, ABOUT) < 0) return 0;
     DisplayPanel(setup_panel);
     SetPanelAttribute(main_panel, ATTR_DIMMED, 1);
     handler = setup_panel;
@@ -86,8 +83,7 @@ int about(FP_CALLBACK_ARGS)
 
 int set_instrument_mode(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_VAL_CHANGED)
-        return 0;
+    if (event != EVENT_VAL_CHANGED) return 0;
     int value = 0;
     GetCtrlVal(main_panel, MAIN_FORMAT_MODE, &value);
 

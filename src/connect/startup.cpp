@@ -58,8 +58,7 @@ void show_active_channel()
 
 int front_panel_main(int, char*[])
 {
-    if (autoconnect() != 0)
-        return 0;
+    if (autoconnect() != 0) return 0;
 
     fill_tables();
 
@@ -89,8 +88,7 @@ int front_panel_main(int, char*[])
     SetCtrlAttribute(main_panel, MAIN_PHASE_LOCK, ATTR_DIMMED, is_7467_model() ? 1 : 0);
     SetCtrlVal(main_panel, MAIN_SLOT, demo_mode ? ViInt16{12} : instrument_slot);
     SetCtrlVal(main_panel, MAIN_MODEL, model_caption);
-    if (!demo_mode && channel_count == 2)
-        show_active_channel();
+    if (!demo_mode && channel_count == 2) show_active_channel();
 
     RunUserInterface();
     return 0;
@@ -98,13 +96,11 @@ int front_panel_main(int, char*[])
 
 int quit(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     SetWaitCursor(1);
     if (!demo_mode) {
         const ViStatus status = kx7468k_close(instrument_session);
-        if (status < VI_SUCCESS)
-            ReportError("Closing the 7468K", "closing the 7468k", status);
+        if (status < VI_SUCCESS) ReportError("Closing the 7468K", "closing the 7468k", status);
     }
     SetWaitCursor(0);
     SetCtrlVal(main_panel, MAIN_SELECT_MODE, 0);

@@ -9,8 +9,7 @@ namespace {
 bool model_is_one_of(std::initializer_list<const char*> models)
 {
     for (const char* m : models)
-        if (std::strcmp(instrument_model, m) == 0)
-            return true;
+        if (std::strcmp(instrument_model, m) == 0) return true;
     return false;
 }
 }  // namespace

@@ -20,8 +20,7 @@ class InstrumentTest : public fp_test::FrontPanelTest {
 protected:
     bool first_line_is(std::size_t popup, const std::string& title, const std::string& phrase)
     {
-        if (popup >= popups().size())
-            return false;
+        if (popup >= popups().size()) return false;
         return popups()[popup].title == title &&
                popups()[popup].text.rfind("Error while " + phrase + "\n", 0) == 0;
     }
@@ -104,8 +103,7 @@ TEST_F(InstrumentTest, ResetOfA7467HForcesFormatModeZero)
         .call([this] {
             // Only the refresh asks for the format mode; reset itself does not.
             const auto names = names_since_mark();
-            EXPECT_EQ(std::count(names.begin(), names.end(), "kx7468k_query_format_instrument"),
-                      1);
+            EXPECT_EQ(std::count(names.begin(), names.end(), "kx7468k_query_format_instrument"), 1);
             EXPECT_EQ(current_format_mode, 0);
             EXPECT_EQ(current_ascii_num_points, 10);
             EXPECT_EQ(number(MAIN, "MAIN_FORMAT_MODE"), 0);

@@ -98,8 +98,8 @@ TEST_F(StartupTest, ConnectedStartUpReadsTheSetupAndTheSlot)
         .press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
 
-    EXPECT_THAT(driver().names(), ElementsAreArray(concat({CONNECTION, REFRESH_FIVE,
-                                                           {"kx7468k_close"}})));
+    EXPECT_THAT(driver().names(),
+                ElementsAreArray(concat({CONNECTION, REFRESH_FIVE, {"kx7468k_close"}})));
     EXPECT_TRUE(popups().empty());
     EXPECT_EQ(instrument_slot, 5);
     EXPECT_EQ(current_format_mode, 1);
@@ -147,10 +147,9 @@ TEST_P(ModelStartupTest, ControlsFollowTheModel)
     EXPECT_EQ(item_labels(MAIN, "MAIN_FUNCTION_MODE").size(), row.functionModes);
     EXPECT_TRUE(popups().empty());
 
-    std::vector<std::string> expected = concat({CONNECTION, row.fiveQueries ? REFRESH_FIVE
-                                                                            : REFRESH_THREE});
-    if (row.channelShown)
-        expected.push_back("kx7468k_query_active_channel");
+    std::vector<std::string> expected =
+        concat({CONNECTION, row.fiveQueries ? REFRESH_FIVE : REFRESH_THREE});
+    if (row.channelShown) expected.push_back("kx7468k_query_active_channel");
     expected.push_back("kx7468k_close");
     EXPECT_THAT(driver().names(), ElementsAreArray(expected));
 }
@@ -227,8 +226,7 @@ TEST_F(StartupTest, MainPanelThatCannotBeLoadedEndsTheProgram)
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        if (row.content)
-            std::ofstream(dir / "kx7468fp.uir") << row.content;
+        if (row.content) std::ofstream(dir / "kx7468fp.uir") << row.content;
         userint::Toolkit::instance().reset();
         userint::Toolkit::instance().set_project_dir(dir.string());
         restore_start_values();

@@ -22,8 +22,7 @@ std::string row_name(const ::testing::TestParamInfo<ModelRow>& row)
 {
     std::string name = row.param.model;
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return "m" + name + "_" + std::to_string(row.index);
 }
 

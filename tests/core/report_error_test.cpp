@@ -31,9 +31,11 @@ TEST(ComposeErrorText, FormatOfTheThreeLines)
         "Error while reading\nError code = -5 (FFFFFFFB)\nError Message = '" + eighty + "'\n";
     const Row rows[] = {
         {"resetting the 7468K", -1, "Timeout",
-         "Error while resetting the 7468K\nError code = -1 (FFFFFFFF)\nError Message = 'Timeout'\n"},
+         "Error while resetting the 7468K\nError code = -1 (FFFFFFFF)\nError Message = "
+         "'Timeout'\n"},
         {"closing the 7468k", VI_ERROR_TMO, "",
-         "Error while closing the 7468k\nError code = -1073807339 (BFFF0015)\nError Message = ''\n"},
+         "Error while closing the 7468k\nError code = -1073807339 (BFFF0015)\nError Message = "
+         "''\n"},
         {"initializing 7468 descriptor 'VXI0::1::INSTR'", 0x3FFC0101, "warn",
          "Error while initializing 7468 descriptor 'VXI0::1::INSTR'\nError code = 1073479937 "
          "(3FFC0101)\nError Message = 'warn'\n"},

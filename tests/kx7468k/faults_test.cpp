@@ -77,8 +77,10 @@ TEST_F(ScriptedTest, MalformedRepliesAreRefusedWithTheReplyNamed)
         {"VOLT?", "1.5.2", [&](ViSession s) { return kx7468k_query_amplitude(s, &r); },
          "Invalid response to VOLT?: not a number: \"1.5.2\""},
         {"VOLT?", "nan", [&](ViSession s) { return kx7468k_query_amplitude(s, &r); }, "\"nan\""},
-        {"VOLT:OFFS?", "-inf", [&](ViSession s) { return kx7468k_query_offset(s, &r); }, "\"-inf\""},
-        {"VOLT:OFFS?", "", [&](ViSession s) { return kx7468k_query_offset(s, &r); }, "not a number"},
+        {"VOLT:OFFS?", "-inf", [&](ViSession s) { return kx7468k_query_offset(s, &r); },
+         "\"-inf\""},
+        {"VOLT:OFFS?", "", [&](ViSession s) { return kx7468k_query_offset(s, &r); },
+         "not a number"},
         {"OUTP?", "5", [&](ViSession s) { return kx7468k_query_output(s, &i16); },
          "OUTP?: 5 outside 0 to 1"},
         {"SIN:PHAS?", "70000", [&](ViSession s) { return kx7468k_sine_phase_query(s, &i16); },
@@ -91,7 +93,8 @@ TEST_F(ScriptedTest, MalformedRepliesAreRefusedWithTheReplyNamed)
          "unknown name \"NONE\""},
         {"SYST:ERR?", "hello", [&](ViSession s) { return kx7468k_set_frequency(s, 1); },
          "SYST:ERR?: not an error entry: \"hello\""},
-        {"VOLT?", std::string(70000, '7'), [&](ViSession s) { return kx7468k_query_amplitude(s, &r); },
+        {"VOLT?", std::string(70000, '7'),
+         [&](ViSession s) { return kx7468k_query_amplitude(s, &r); },
          "no line feed within 65536 bytes"},
     };
     for (const Case& c : cases) {
@@ -108,8 +111,11 @@ TEST_F(ScriptedTest, MalformedRepliesAreRefusedWithTheReplyNamed)
 
 TEST_F(ScriptedTest, RepliesInOtherValidSpellingsAreRead)
 {
-    device->answers = {{"VOLT?", " +2.5E+00 \r"}, {"OUTP?", "+1"}, {"SIN:PHAS?", "-9.0e1"},
-                       {"FUNC:MODE?", "swe"}, {"FUNC:SHAP?", "none"}};
+    device->answers = {{"VOLT?", " +2.5E+00 \r"},
+                       {"OUTP?", "+1"},
+                       {"SIN:PHAS?", "-9.0e1"},
+                       {"FUNC:MODE?", "swe"},
+                       {"FUNC:SHAP?", "none"}};
     double amplitude = 0;
     ViInt16 output = 0, phase = 0, mode = 0, waveform = 0;
     EXPECT_EQ(kx7468k_query_amplitude(vi, &amplitude), VI_SUCCESS);
@@ -126,7 +132,8 @@ TEST_F(ScriptedTest, RepliesInOtherValidSpellingsAreRead)
 TEST_F(ScriptedTest, ErrorQueueIsReadToTheEndAndTheOldestEntryReported)
 {
     struct QueueDevice : ScriptedDevice {
-        std::deque<std::string> queue{"-113,\"Undefined header; FOO\"", "-222,\"Data out of range\""};
+        std::deque<std::string> queue{"-113,\"Undefined header; FOO\"",
+                                      "-222,\"Data out of range\""};
         void write_message(const std::string& message) override
         {
             if (message == "SYST:ERR?" && !queue.empty()) {
@@ -152,16 +159,41 @@ TEST_F(ScriptedTest, ErrorQueueIsReadToTheEndAndTheOldestEntryReported)
 
 std::vector<ViStatus> every_status()
 {
-    return {VI_SUCCESS, VI_SUCCESS_TERM_CHAR, VI_SUCCESS_MAX_CNT, VI_ERROR_SYSTEM_ERROR,
-            VI_ERROR_INV_OBJECT, VI_ERROR_RSRC_LOCKED, VI_ERROR_INV_EXPR, VI_ERROR_RSRC_NFOUND,
-            VI_ERROR_INV_RSRC_NAME, VI_ERROR_INV_ACC_MODE, VI_ERROR_TMO, VI_ERROR_NSUP_ATTR,
-            VI_ERROR_NSUP_ATTR_STATE, VI_ERROR_ATTR_READONLY, VI_ERROR_IO, VI_ERROR_USER_BUF,
-            VI_ERROR_INV_PARAMETER, VI_ERROR_NSUP_OPER, VI_ERROR_CONN_LOST, VI_ERROR_ALLOC,
-            KX7468K_WARN_NSUP_ID_QUERY, KX7468K_ERROR_PARAMETER1, KX7468K_ERROR_PARAMETER2,
-            KX7468K_ERROR_PARAMETER3, KX7468K_ERROR_PARAMETER4, KX7468K_ERROR_PARAMETER5,
-            KX7468K_ERROR_PARAMETER6, KX7468K_ERROR_PARAMETER7, KX7468K_ERROR_PARAMETER8,
-            KX7468K_ERROR_FAIL_ID_QUERY, KX7468K_ERROR_INV_RESPONSE, KX7468K_ERROR_INSTRUMENT,
-            KX7468K_ERROR_INVALID_SESSION, KX7468K_ERROR_NOT_SUPPORTED, KX7468K_ERROR_FILE_OPEN,
+    return {VI_SUCCESS,
+            VI_SUCCESS_TERM_CHAR,
+            VI_SUCCESS_MAX_CNT,
+            VI_ERROR_SYSTEM_ERROR,
+            VI_ERROR_INV_OBJECT,
+            VI_ERROR_RSRC_LOCKED,
+            VI_ERROR_INV_EXPR,
+            VI_ERROR_RSRC_NFOUND,
+            VI_ERROR_INV_RSRC_NAME,
+            VI_ERROR_INV_ACC_MODE,
+            VI_ERROR_TMO,
+            VI_ERROR_NSUP_ATTR,
+            VI_ERROR_NSUP_ATTR_STATE,
+            VI_ERROR_ATTR_READONLY,
+            VI_ERROR_IO,
+            VI_ERROR_USER_BUF,
+            VI_ERROR_INV_PARAMETER,
+            VI_ERROR_NSUP_OPER,
+            VI_ERROR_CONN_LOST,
+            VI_ERROR_ALLOC,
+            KX7468K_WARN_NSUP_ID_QUERY,
+            KX7468K_ERROR_PARAMETER1,
+            KX7468K_ERROR_PARAMETER2,
+            KX7468K_ERROR_PARAMETER3,
+            KX7468K_ERROR_PARAMETER4,
+            KX7468K_ERROR_PARAMETER5,
+            KX7468K_ERROR_PARAMETER6,
+            KX7468K_ERROR_PARAMETER7,
+            KX7468K_ERROR_PARAMETER8,
+            KX7468K_ERROR_FAIL_ID_QUERY,
+            KX7468K_ERROR_INV_RESPONSE,
+            KX7468K_ERROR_INSTRUMENT,
+            KX7468K_ERROR_INVALID_SESSION,
+            KX7468K_ERROR_NOT_SUPPORTED,
+            KX7468K_ERROR_FILE_OPEN,
             KX7468K_ERROR_FILE_FORMAT};
 }
 

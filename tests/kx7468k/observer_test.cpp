@@ -68,8 +68,8 @@ TEST_F(ObserverTest, RecordsNameInputsOutputsAndStatusOfEachCall)
     EXPECT_EQ(r[0].status, VI_SUCCESS);
     EXPECT_GT(r[0].duration.count(), 0);
     EXPECT_THAT(r[1].args, ElementsAre(id, "*state=0"));
-    EXPECT_THAT(r[2].args, ElementsAre(id, "*amplitude=5", "*frequency=1e+06", "*offset=-0.25",
-                                       "*filter=0"));
+    EXPECT_THAT(r[2].args,
+                ElementsAre(id, "*amplitude=5", "*frequency=1e+06", "*offset=-0.25", "*filter=0"));
     EXPECT_THAT(r[3].args, ElementsAre(id, "\"*IDN?\"", "64", "*reply=\"KXI,7468K,0,2.0\""));
     // A failed call has no outputs to show.
     EXPECT_EQ(r[4].name, "kx7468k_set_frequency");
@@ -150,14 +150,17 @@ std::vector<std::string> lines_of(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
 TEST_F(DriverTest, TraceFileGetsOneLinePerCall)
 {
     const std::string path = temp_file("lines");
-    { std::ofstream(path) << "earlier line\n"; }
+    {
+        std::ofstream(path) << "earlier line\n";
+    }
     ::setenv("KX7468K_TRACE", path.c_str(), 1);
     ASSERT_TRUE(kx7468k::enable_trace_from_environment());
     ::unsetenv("KX7468K_TRACE");

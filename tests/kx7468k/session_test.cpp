@@ -136,8 +136,9 @@ TEST_F(DriverTest, RevisionQueryGivesDriverRevisionAndFirmwareField)
     struct Case {
         std::string firmware, expected;
     };
-    for (const Case& c : {Case{"1.51", "1.51"}, Case{"abc", "abc"}, Case{"  3.0 beta  ", "3.0 beta"},
-                          Case{std::string(60, '9'), std::string(31, '9')}}) {
+    for (const Case& c :
+         {Case{"1.51", "1.51"}, Case{"abc", "abc"}, Case{"  3.0 beta  ", "3.0 beta"},
+          Case{std::string(60, '9'), std::string(31, '9')}}) {
         generator->set_firmware(c.firmware);
         std::array<ViChar, 100> driver{}, firmware{};
         firmware.fill('#');
@@ -193,11 +194,14 @@ TEST_F(DriverTest, QueryInstrumentDataReturnsTheReplyCutToTheBuffer)
     EXPECT_EQ(channel().output, 1);
     EXPECT_EQ(generator->received().back(), "OUTP 1");
 
-    EXPECT_EQ(kx7468k_query_instrument_data(vi, nullptr, reply.data(), 512), KX7468K_ERROR_PARAMETER2);
+    EXPECT_EQ(kx7468k_query_instrument_data(vi, nullptr, reply.data(), 512),
+              KX7468K_ERROR_PARAMETER2);
     EXPECT_EQ(kx7468k_query_instrument_data(vi, "", reply.data(), 512), KX7468K_ERROR_PARAMETER2);
     EXPECT_EQ(kx7468k_query_instrument_data(vi, "*IDN?", nullptr, 512), KX7468K_ERROR_PARAMETER3);
-    EXPECT_EQ(kx7468k_query_instrument_data(vi, "*IDN?", reply.data(), 0), KX7468K_ERROR_PARAMETER4);
-    EXPECT_EQ(kx7468k_query_instrument_data(vi, "*IDN?", reply.data(), -5), KX7468K_ERROR_PARAMETER4);
+    EXPECT_EQ(kx7468k_query_instrument_data(vi, "*IDN?", reply.data(), 0),
+              KX7468K_ERROR_PARAMETER4);
+    EXPECT_EQ(kx7468k_query_instrument_data(vi, "*IDN?", reply.data(), -5),
+              KX7468K_ERROR_PARAMETER4);
 }
 
 TEST_F(DriverTest, SessionOfAClearedBusFailsAndANewOneOpens)

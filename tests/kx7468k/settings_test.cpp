@@ -183,7 +183,8 @@ TEST_F(DriverTest, WaveformCallsLeaveTheGeneratorInTheirShape)
          }},
         // From the reset times 10/10/10/10 one time at a time would pass a
         // sum over 100 on the way (80 + 30); the set travels as one message.
-        {"pulse", [](ViSession s) { return kx7468k_pulse_wave(s, 2e6, 3, 0.5, 80, 5, 7.5, 7.5); }, 4,
+        {"pulse", [](ViSession s) { return kx7468k_pulse_wave(s, 2e6, 3, 0.5, 80, 5, 7.5, 7.5); },
+         4,
          [](const simgen::ChannelState& c) {
              EXPECT_EQ(c.pulse_delay, 80);
              EXPECT_EQ(c.pulse_rise, 5);
@@ -287,9 +288,10 @@ TEST_F(DriverTest, ValuesTheInstrumentRefusesFailWithItsErrorText)
          "SIN:PHAS 400"},
         {"sinc cycles", [](ViSession s) { return kx7468k_sinc_wave(s, 1e3, 1, 0, 3); },
          "SINC:NCYC 3"},
-        {"zero time constant", [](ViSession s) { return kx7468k_exponential_wave(s, 1e3, 1, 0, 0); },
-         "EXP:EXP 0"},
-        {"pulse sum", [](ViSession s) { return kx7468k_pulse_wave(s, 1e3, 1, 0, 30, 30, 30, 30.5); },
+        {"zero time constant",
+         [](ViSession s) { return kx7468k_exponential_wave(s, 1e3, 1, 0, 0); }, "EXP:EXP 0"},
+        {"pulse sum",
+         [](ViSession s) { return kx7468k_pulse_wave(s, 1e3, 1, 0, 30, 30, 30, 30.5); },
          "-221,\"Settings conflict"},
         {"second channel", [](ViSession s) { return kx7468k_set_active_channel(s, 2); },
          "INST:SEL 2"},
@@ -307,7 +309,7 @@ TEST_F(DriverTest, FirstRefusedStepStopsTheWaveformCall)
 {
     ASSERT_EQ(kx7468k_select_waveform_mode(vi, 1), VI_SUCCESS);
     EXPECT_EQ(kx7468k_sine_wave(vi, 5e3, 99, 0, 0, 1), KX7468K_ERROR_INSTRUMENT);
-    EXPECT_EQ(channel().frequency, 5e3);  // the step before went through
+    EXPECT_EQ(channel().frequency, 5e3);    // the step before went through
     EXPECT_EQ(channel().function_mode, 1);  // no shape was selected
     const auto received = generator->received();
     // The refusal, then the queue read to its end.
@@ -346,14 +348,16 @@ TEST_F(DriverTest, ArgumentsAreCheckedBeforeAnythingIsSent)
         {[&] { return kx7468k_set_dc_level(vi, nan); }, KX7468K_ERROR_PARAMETER2},
         {[&] { return kx7468k_sine_wave(vi, 1e3, inf, 0, 0, 1); }, KX7468K_ERROR_PARAMETER3},
         {[&] { return kx7468k_square_wave(vi, 1e3, 1, nan, 50); }, KX7468K_ERROR_PARAMETER4},
-        {[&] { return kx7468k_pulse_wave(vi, 1e3, 1, 0, 10, 10, 10, nan); }, KX7468K_ERROR_PARAMETER8},
+        {[&] { return kx7468k_pulse_wave(vi, 1e3, 1, 0, 10, 10, 10, nan); },
+         KX7468K_ERROR_PARAMETER8},
         {[&] { return kx7468k_ramp_wave(vi, 1e3, 1, 0, 10, inf, 10); }, KX7468K_ERROR_PARAMETER6},
         {[&] { return kx7468k_query_output(vi, nullptr); }, KX7468K_ERROR_PARAMETER2},
         {[&] { return kx7468k_query_dc_level(vi, nullptr); }, KX7468K_ERROR_PARAMETER2},
         {[&] { return kx7468k_mode_query(vi, &i16, nullptr); }, KX7468K_ERROR_PARAMETER3},
         {[&] { return kx7468k_status_query(vi, &r, &r, &r, nullptr); }, KX7468K_ERROR_PARAMETER5},
         {[&] { return kx7468k_status_query(vi, &r, nullptr, &r, &i16); }, KX7468K_ERROR_PARAMETER3},
-        {[&] { return kx7468k_pulse_data_query(vi, &r, &r, nullptr, &r); }, KX7468K_ERROR_PARAMETER4},
+        {[&] { return kx7468k_pulse_data_query(vi, &r, &r, nullptr, &r); },
+         KX7468K_ERROR_PARAMETER4},
         {[&] { return kx7468k_ramp_data_query(vi, &r, &r, nullptr); }, KX7468K_ERROR_PARAMETER4},
     };
     const auto sent = generator->received().size();
@@ -379,8 +383,7 @@ TEST_F(DriverTest, OlderModelsLackFormatModeDcLevelAndTheExtendedModes)
         const auto sent = generator->received().size();
         for (const auto& [name, call] : lacking) {
             // The 7467H has the format mode although it is one of the older models.
-            if (std::string(model) == "7467H" && std::string(name).starts_with("format"))
-                continue;
+            if (std::string(model) == "7467H" && std::string(name).starts_with("format")) continue;
             SCOPED_TRACE(std::string(model) + " " + name);
             const ViStatus status = call(vi);
             EXPECT_EQ(status, KX7468K_ERROR_NOT_SUPPORTED);

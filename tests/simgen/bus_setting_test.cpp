@@ -86,44 +86,53 @@ TEST_P(BusSettingRefusal, NamesTheBadEntryAndGivesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Table, BusSettingRefusal,
     ::testing::Values(
-        Refusal{"VXI0::3::INSTR,slot=300",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,slot=300\"): slot must be a whole number from 0 to 255, "
-                "not \"300\""},
+        Refusal{"VXI0::3::INSTR,slot=300", "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,slot=300\"): "
+                                           "slot must be a whole number from 0 to 255, "
+                                           "not \"300\""},
         Refusal{"VXI0::1::INSTR;VXI0::3::INSTR,la=-1",
-                "KX7468_SIMBUS entry 2 (\"VXI0::3::INSTR,la=-1\"): la must be a whole number from 0 to 255, "
+                "KX7468_SIMBUS entry 2 (\"VXI0::3::INSTR,la=-1\"): la must be a whole number from "
+                "0 to 255, "
                 "not \"-1\""},
-        Refusal{"VXI0::3::INSTR,la=0x10",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,la=0x10\"): la must be a whole number from 0 to 255, "
-                "not \"0x10\""},
+        Refusal{"VXI0::3::INSTR,la=0x10", "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,la=0x10\"): la "
+                                          "must be a whole number from 0 to 255, "
+                                          "not \"0x10\""},
         Refusal{"VXI0::3::INSTR,manf=70000",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,manf=70000\"): manf must be a whole number from 0 to "
+                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,manf=70000\"): manf must be a whole "
+                "number from 0 to "
                 "65535, not \"70000\""},
         Refusal{"VXI0::3::INSTR,code=7.4e3",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,code=7.4e3\"): code must be a whole number from 0 to "
+                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,code=7.4e3\"): code must be a whole "
+                "number from 0 to "
                 "65535, not \"7.4e3\""},
         Refusal{"VXI0::3::INSTR;VXI0::4::INSTR,colour=red",
-                "KX7468_SIMBUS entry 2 (\"VXI0::4::INSTR,colour=red\"): unknown key \"colour\" (known keys: "
+                "KX7468_SIMBUS entry 2 (\"VXI0::4::INSTR,colour=red\"): unknown key \"colour\" "
+                "(known keys: "
                 "model, fw, slot, la, manf, code, serial, maker)"},
         Refusal{"VXI0::3::INSTR;;vxi0::3::instr",
-                "KX7468_SIMBUS entry 3 (\"vxi0::3::instr\"): resource vxi0::3::instr is already given in entry 1"},
-        Refusal{"ASRL1,model=7468K",
-                "KX7468_SIMBUS entry 1 (\"ASRL1,model=7468K\"): \"ASRL1\" is not a VISA INSTR resource (expected "
-                "a form like VXI0::3::INSTR)"},
-        Refusal{"VXI0::3::MEMACC",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::MEMACC\"): \"VXI0::3::MEMACC\" is not a VISA INSTR resource "
-                "(expected a form like VXI0::3::INSTR)"},
-        Refusal{",model=7468K",
-                "KX7468_SIMBUS entry 1 (\",model=7468K\"): \"\" is not a VISA INSTR resource (expected a form like "
-                "VXI0::3::INSTR)"},
-        Refusal{"VXI0::3::INSTR,model",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model\"): field \"model\" is not key=value"},
-        Refusal{"VXI0::3::INSTR,model=", "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model=\"): key model has no value"},
-        Refusal{"VXI0::3::INSTR,slot=3,SLOT=4",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,slot=3,SLOT=4\"): key slot is given twice"},
+                "KX7468_SIMBUS entry 3 (\"vxi0::3::instr\"): resource vxi0::3::instr is already "
+                "given in entry 1"},
+        Refusal{"ASRL1,model=7468K", "KX7468_SIMBUS entry 1 (\"ASRL1,model=7468K\"): \"ASRL1\" is "
+                                     "not a VISA INSTR resource (expected "
+                                     "a form like VXI0::3::INSTR)"},
+        Refusal{"VXI0::3::MEMACC", "KX7468_SIMBUS entry 1 (\"VXI0::3::MEMACC\"): "
+                                   "\"VXI0::3::MEMACC\" is not a VISA INSTR resource "
+                                   "(expected a form like VXI0::3::INSTR)"},
+        Refusal{",model=7468K", "KX7468_SIMBUS entry 1 (\",model=7468K\"): \"\" is not a VISA "
+                                "INSTR resource (expected a form like "
+                                "VXI0::3::INSTR)"},
+        Refusal{
+            "VXI0::3::INSTR,model",
+            "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model\"): field \"model\" is not key=value"},
+        Refusal{"VXI0::3::INSTR,model=",
+                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model=\"): key model has no value"},
+        Refusal{
+            "VXI0::3::INSTR,slot=3,SLOT=4",
+            "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,slot=3,SLOT=4\"): key slot is given twice"},
         Refusal{"VXI0::3::INSTR,,model=7468K",
                 "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,,model=7468K\"): empty field after a ','"},
-        Refusal{"VXI0::3::INSTR,model=7468K,",
-                "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model=7468K,\"): empty field after a ','"}));
+        Refusal{
+            "VXI0::3::INSTR,model=7468K,",
+            "KX7468_SIMBUS entry 1 (\"VXI0::3::INSTR,model=7468K,\"): empty field after a ','"}));
 
 // --- Installing from the environment -----------------------------------------------
 
@@ -153,12 +162,15 @@ TEST_F(Environment, UnsetOrEmptyLeavesTheBusEmpty)
 
 TEST_F(Environment, InstallsGeneratorsInOrder)
 {
-    setenv("KX7468_SIMBUS", "VXI0::3::INSTR,model=7468K,slot=3;GPIB-VXI0::9::INSTR,model=7400-1-2,slot=5", 1);
+    setenv("KX7468_SIMBUS",
+           "VXI0::3::INSTR,model=7468K,slot=3;GPIB-VXI0::9::INSTR,model=7400-1-2,slot=5", 1);
     std::string error;
     ASSERT_TRUE(simgen::install_from_environment(error)) << error;
-    EXPECT_EQ(Bus::instance().resources(), (std::vector<std::string>{"VXI0::3::INSTR", "GPIB-VXI0::9::INSTR"}));
+    EXPECT_EQ(Bus::instance().resources(),
+              (std::vector<std::string>{"VXI0::3::INSTR", "GPIB-VXI0::9::INSTR"}));
 
-    auto two = std::dynamic_pointer_cast<simgen::Generator>(Bus::instance().find("GPIB-VXI0::9::INSTR"));
+    auto two =
+        std::dynamic_pointer_cast<simgen::Generator>(Bus::instance().find("GPIB-VXI0::9::INSTR"));
     ASSERT_TRUE(two);
     EXPECT_EQ(two->channel_count(), 2);
     EXPECT_EQ(two->config().slot, 5);
@@ -169,7 +181,8 @@ TEST_F(Environment, ABadEntryInstallsNothing)
     setenv("KX7468_SIMBUS", "VXI0::3::INSTR,model=7468K;VXI0::4::INSTR,slot=many", 1);
     std::string error;
     EXPECT_FALSE(simgen::install_from_environment(error));
-    EXPECT_EQ(error, "KX7468_SIMBUS entry 2 (\"VXI0::4::INSTR,slot=many\"): slot must be a whole number from 0 to "
+    EXPECT_EQ(error, "KX7468_SIMBUS entry 2 (\"VXI0::4::INSTR,slot=many\"): slot must be a whole "
+                     "number from 0 to "
                      "255, not \"many\"");
     EXPECT_TRUE(Bus::instance().resources().empty());
 }

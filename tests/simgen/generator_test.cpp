@@ -53,39 +53,33 @@ TEST_P(Spellings, ShortAndLongFormsInAnyCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Spellings,
-    ::testing::Values(Spelling{"FREQuency 2e6", "FREQ?", "2e+06"},
-                      Spelling{"frequency 2e6", "freq?", "2e+06"},
-                      Spelling{":VOLTage:OFFSet 1.5", "VOLTAGE:OFFSET?", "1.5"},
-                      Spelling{"VOLTage 3.25", "VOLT?", "3.25"},
-                      Spelling{"OUTPut ON", "OUTPUT?", "1"},
-                      Spelling{"OUTP 1;OUTP OFF", "OUTP?", "0"},
-                      Spelling{"OUTPut:FILTer 2", "OUTP:FILT?", "2"},
-                      Spelling{"INSTrument:MODE 1", "INST:MODE?", "1"},
-                      Spelling{"INSTrument:FORMat 1", "instrument:format?", "1"},
-                      Spelling{"FUNCtion:MODE SWEep", "FUNC:MODE?", "SWE"},
-                      Spelling{"FUNC:MODE counter", "FUNCTION:MODE?", "COUN"},
-                      Spelling{"FUNCtion:SHAPe TRIangle", "FUNC:SHAP?", "TRI"},
-                      Spelling{"FUNC:SHAP gaussian", "FUNC:SHAPE?", "GAUS"},
-                      Spelling{"FUNC:SHAP SINC", "FUNC:SHAP?", "SINC"},
-                      Spelling{"SINusoid:PHASe -90", "SIN:PHAS?", "-90"},
-                      Spelling{"sin:pow 3", "SINUSOID:POWER?", "3"},
-                      Spelling{"TRIangle:POWer 9", "TRI:POW?", "9"},
-                      Spelling{"SQUare:DCYCle 25", "SQU:DCYC?", "25"},
-                      Spelling{"PULSe:DELay 5", "PULS:DEL?", "5"},
-                      Spelling{"RAMP:RISE 20.5", "RAMP:RISE?", "20.5"},
-                      Spelling{"SINC:NCYCle 50", "SINC:NCYC?", "50"},
-                      Spelling{"GAUSsian:EXPonent 100", "GAUS:EXP?", "100"},
-                      Spelling{"EXPonential:EXPonent -5", "EXP:EXP?", "-5"},
-                      Spelling{"DC:AMPLitude -50", "DC:AMPL?", "-50"},
-                      Spelling{"DC:LEVel 2.5", "DC:LEV?", "2.5"},
-                      // Numbers in any syntax strtod takes, replies in the shortest form
-                      Spelling{"FREQ +1.5e3", "FREQ?", "1500"},
-                      Spelling{"FREQ 0x1p4", "FREQ?", "16"},
-                      Spelling{"FREQ 123456.789", "FREQ?", "123456.789"},
-                      Spelling{"FREQ 0.1", "FREQ?", "0.1"},
-                      Spelling{"VOLT .5", "VOLT?", "0.5"},
-                      Spelling{"VOLT:OFFS -0", "VOLT:OFFS?", "0"},
-                      Spelling{"SIN:PHAS 90.0", "SIN:PHAS?", "90"}));
+    ::testing::Values(
+        Spelling{"FREQuency 2e6", "FREQ?", "2e+06"}, Spelling{"frequency 2e6", "freq?", "2e+06"},
+        Spelling{":VOLTage:OFFSet 1.5", "VOLTAGE:OFFSET?", "1.5"},
+        Spelling{"VOLTage 3.25", "VOLT?", "3.25"}, Spelling{"OUTPut ON", "OUTPUT?", "1"},
+        Spelling{"OUTP 1;OUTP OFF", "OUTP?", "0"}, Spelling{"OUTPut:FILTer 2", "OUTP:FILT?", "2"},
+        Spelling{"INSTrument:MODE 1", "INST:MODE?", "1"},
+        Spelling{"INSTrument:FORMat 1", "instrument:format?", "1"},
+        Spelling{"FUNCtion:MODE SWEep", "FUNC:MODE?", "SWE"},
+        Spelling{"FUNC:MODE counter", "FUNCTION:MODE?", "COUN"},
+        Spelling{"FUNCtion:SHAPe TRIangle", "FUNC:SHAP?", "TRI"},
+        Spelling{"FUNC:SHAP gaussian", "FUNC:SHAPE?", "GAUS"},
+        Spelling{"FUNC:SHAP SINC", "FUNC:SHAP?", "SINC"},
+        Spelling{"SINusoid:PHASe -90", "SIN:PHAS?", "-90"},
+        Spelling{"sin:pow 3", "SINUSOID:POWER?", "3"},
+        Spelling{"TRIangle:POWer 9", "TRI:POW?", "9"},
+        Spelling{"SQUare:DCYCle 25", "SQU:DCYC?", "25"},
+        Spelling{"PULSe:DELay 5", "PULS:DEL?", "5"},
+        Spelling{"RAMP:RISE 20.5", "RAMP:RISE?", "20.5"},
+        Spelling{"SINC:NCYCle 50", "SINC:NCYC?", "50"},
+        Spelling{"GAUSsian:EXPonent 100", "GAUS:EXP?", "100"},
+        Spelling{"EXPonential:EXPonent -5", "EXP:EXP?", "-5"},
+        Spelling{"DC:AMPLitude -50", "DC:AMPL?", "-50"}, Spelling{"DC:LEVel 2.5", "DC:LEV?", "2.5"},
+        // Numbers in any syntax strtod takes, replies in the shortest form
+        Spelling{"FREQ +1.5e3", "FREQ?", "1500"}, Spelling{"FREQ 0x1p4", "FREQ?", "16"},
+        Spelling{"FREQ 123456.789", "FREQ?", "123456.789"}, Spelling{"FREQ 0.1", "FREQ?", "0.1"},
+        Spelling{"VOLT .5", "VOLT?", "0.5"}, Spelling{"VOLT:OFFS -0", "VOLT:OFFS?", "0"},
+        Spelling{"SIN:PHAS 90.0", "SIN:PHAS?", "90"}));
 
 TEST(Generator, SeveralCommandsInOneMessageGiveOneJoinedReply)
 {
@@ -154,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"7468K", "FREQ 1,", "-100,\"Command error; FREQ 1,\""},
         ErrorCase{"7468K", "INST::SEL 1", "-100,\"Command error; INST::SEL 1\""},
         ErrorCase{"7468K", "BOGUS 1", "-113,\"Undefined header; BOGUS 1\""},
-        ErrorCase{"7468K", "FREQU 1e6", "-113,\"Undefined header; FREQU 1e6\""},  // neither form
+        ErrorCase{"7468K", "FREQU 1e6", "-113,\"Undefined header; FREQU 1e6\""},    // neither form
         ErrorCase{"7468K", "MOD:TYPE 1", "-113,\"Undefined header; MOD:TYPE 1\""},  // query only
         ErrorCase{"7468K", "*IDN", "-113,\"Undefined header; *IDN\""},
         ErrorCase{"7468K", "SQU:DCYC 50.5", "-224,\"Illegal parameter value; SQU:DCYC 50.5\""},
@@ -176,13 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"7468", "FUNC:MODE HALF", "-224,\"Illegal parameter value; FUNC:MODE HALF\""},
         ErrorCase{"7468H", "FUNC:MODE COUN", "-224,\"Illegal parameter value; FUNC:MODE COUN\""},
         // Quotes in the named command are doubled so the entry stays one string
-        ErrorCase{"7468K", "FUNC:MODE \"X\"", "-224,\"Illegal parameter value; FUNC:MODE \"\"X\"\"\""}));
+        ErrorCase{"7468K", "FUNC:MODE \"X\"",
+                  "-224,\"Illegal parameter value; FUNC:MODE \"\"X\"\"\""}));
 
 TEST(Generator, TheNewerModelsHaveWhatTheOlderLack)
 {
     for (const char* name : {"7468K", "7467K", "74681H", "7400"}) {
         Generator g(model(name));
-        EXPECT_EQ(ask(g, "FREQ 20e6;INST:FORM 1;DC:LEV -2;FUNC:MODE DPUL;FREQ?;INST:FORM?;DC:LEV?;FUNC:MODE?"),
+        EXPECT_EQ(ask(g, "FREQ 20e6;INST:FORM 1;DC:LEV -2;FUNC:MODE "
+                         "DPUL;FREQ?;INST:FORM?;DC:LEV?;FUNC:MODE?"),
                   "2e+07;1;-2;DPUL")
             << name;
         EXPECT_TRUE(g.error_queue().empty()) << name << ": " << first_error(g);
@@ -219,7 +215,8 @@ TEST(Generator, ErrorQueueIsReadOldestFirstAndBounded)
     EXPECT_EQ(ask(g, "SYST:ERR?"), "-222,\"Data out of range; VOLT 99\"");
     EXPECT_EQ(ask(g, "SYST:ERR?"), "0,\"No error\"");
 
-    for (int i = 0; i < 40; ++i) g.write_message("FREQ 0");
+    for (int i = 0; i < 40; ++i)
+        g.write_message("FREQ 0");
     auto errors = g.error_queue();
     ASSERT_EQ(errors.size(), Generator::error_queue_limit);
     EXPECT_EQ(errors.front(), "-222,\"Data out of range; FREQ 0\"");
@@ -251,7 +248,8 @@ TEST(Generator, CommandsLongerThanAnErrorEntryAreCut)
 TEST(Generator, ResetRestoresEverySettingAndEmptiesTheQueue)
 {
     Generator g(model("7400-1-2"));
-    g.write_message("INST:SEL 2;FREQ 3e6;VOLT 1;OUTP 1;FUNC:MODE SEQ;INST:MODE 1;INST:FORM 1;SQU:DCYC 10");
+    g.write_message(
+        "INST:SEL 2;FREQ 3e6;VOLT 1;OUTP 1;FUNC:MODE SEQ;INST:MODE 1;INST:FORM 1;SQU:DCYC 10");
     g.modify([](simgen::State& s) { s.channels[0].modulation_type = 3; });
     g.write_message("FREQ 0");
     g.write_message("*RST");
@@ -263,17 +261,18 @@ TEST(Generator, ResetRestoresEverySettingAndEmptiesTheQueue)
         const char* reply;
     };
     const Reset resets[] = {
-        {"OUTP?", "0"},        {"INST:MODE?", "0"}, {"INST:FORM?", "0"},
-        {"FUNC:MODE?", "FIX"}, {"FUNC:SHAP?", "SIN"}, {"MOD:TYPE?", "OFF"}, {"FREQ?", "1e+06"},
-        {"VOLT?", "5"},        {"VOLT:OFFS?", "0"}, {"OUTP:FILT?", "0"},  {"SIN:PHAS?", "0"},
-        {"SIN:POW?", "1"},     {"TRI:PHAS?", "0"},  {"TRI:POW?", "1"},    {"SQU:DCYC?", "50"},
-        {"PULS:DEL?", "10"},   {"PULS:RISE?", "10"}, {"PULS:HIGH?", "10"}, {"PULS:FALL?", "10"},
-        {"RAMP:DEL?", "10"},   {"RAMP:RISE?", "10"}, {"RAMP:FALL?", "10"}, {"SINC:NCYC?", "10"},
-        {"GAUS:EXP?", "10"},   {"EXP:EXP?", "-10"}, {"DC:AMPL?", "100"},  {"DC:LEV?", "5"},
+        {"OUTP?", "0"},        {"INST:MODE?", "0"},  {"INST:FORM?", "0"},  {"FUNC:MODE?", "FIX"},
+        {"FUNC:SHAP?", "SIN"}, {"MOD:TYPE?", "OFF"}, {"FREQ?", "1e+06"},   {"VOLT?", "5"},
+        {"VOLT:OFFS?", "0"},   {"OUTP:FILT?", "0"},  {"SIN:PHAS?", "0"},   {"SIN:POW?", "1"},
+        {"TRI:PHAS?", "0"},    {"TRI:POW?", "1"},    {"SQU:DCYC?", "50"},  {"PULS:DEL?", "10"},
+        {"PULS:RISE?", "10"},  {"PULS:HIGH?", "10"}, {"PULS:FALL?", "10"}, {"RAMP:DEL?", "10"},
+        {"RAMP:RISE?", "10"},  {"RAMP:FALL?", "10"}, {"SINC:NCYC?", "10"}, {"GAUS:EXP?", "10"},
+        {"EXP:EXP?", "-10"},   {"DC:AMPL?", "100"},  {"DC:LEV?", "5"},
     };
     for (int channel : {1, 2}) {
         g.write_message("INST:SEL " + std::to_string(channel));
-        for (const Reset& r : resets) EXPECT_EQ(ask(g, r.query), r.reply) << r.query << " on " << channel;
+        for (const Reset& r : resets)
+            EXPECT_EQ(ask(g, r.query), r.reply) << r.query << " on " << channel;
     }
     EXPECT_TRUE(g.error_queue().empty()) << first_error(g);
 }
@@ -315,7 +314,8 @@ TEST(Generator, PulseAndRampTimesAreCheckedPerWholeMessage)
     EXPECT_EQ(first_error(g), "-221,\"Settings conflict; PULS:RISE 1;PULS:FALL 1\"");
     EXPECT_EQ(ask(g, "PULS:DEL?;PULS:RISE?;PULS:HIGH?;PULS:FALL?"), "50;0;50;0");
 
-    g.write_message("*CLS;RAMP:DEL 33.3;RAMP:RISE 33.3;RAMP:FALL 33.4");  // rounding must not refuse it
+    g.write_message(
+        "*CLS;RAMP:DEL 33.3;RAMP:RISE 33.3;RAMP:FALL 33.4");  // rounding must not refuse it
     EXPECT_TRUE(g.error_queue().empty()) << first_error(g);
     g.write_message("RAMP:FALL 34;VOLT 2");
     EXPECT_EQ(first_error(g), "-221,\"Settings conflict; RAMP:FALL 34\"");
@@ -360,11 +360,11 @@ TEST(Generator, ModelNormalisationCodeAndChannels)
         int channels;
     };
     const Case cases[] = {
-        {"7468K", -1, "7468K", 7468, 1},    {"7467H", -1, "7467H", 7467, 1},
-        {"74681H", -1, "74681H", 7468, 1},  {"7466", -1, "7466", 7466, 1},
-        {"7400", -1, "7400", 7400, 1},      {"7400-1", -1, "7400", 7400, 1},
-        {"7400-1-2", -1, "7400", 7400, 2},  {"  7400-A-B  ", -1, "7400", 7400, 2},
-        {" 7468K ", -1, "7468K", 7468, 1},  {"7468-1-2", -1, "7468-1-2", 7468, 1},
+        {"7468K", -1, "7468K", 7468, 1},     {"7467H", -1, "7467H", 7467, 1},
+        {"74681H", -1, "74681H", 7468, 1},   {"7466", -1, "7466", 7466, 1},
+        {"7400", -1, "7400", 7400, 1},       {"7400-1", -1, "7400", 7400, 1},
+        {"7400-1-2", -1, "7400", 7400, 2},   {"  7400-A-B  ", -1, "7400", 7400, 2},
+        {" 7468K ", -1, "7468K", 7468, 1},   {"7468-1-2", -1, "7468-1-2", 7468, 1},
         {"7400-1-2", 7402, "7400", 7402, 2}, {"XYZ", -1, "XYZ", 0, 1},
     };
     for (const Case& c : cases) {

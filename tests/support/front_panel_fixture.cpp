@@ -34,8 +34,7 @@ std::vector<std::string> DriverRecorder::names(bool withErrorMessages) const
 {
     std::vector<std::string> out;
     for (const Call& call : calls_)
-        if (withErrorMessages || call.name != "kx7468k_error_message")
-            out.push_back(call.name);
+        if (withErrorMessages || call.name != "kx7468k_error_message") out.push_back(call.name);
     return out;
 }
 
@@ -50,8 +49,7 @@ int DriverRecorder::count(const std::string& name) const
 DriverRecorder::Call DriverRecorder::last(const std::string& name) const
 {
     for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
-        if (it->name == name)
-            return *it;
+        if (it->name == name) return *it;
     ADD_FAILURE() << "no driver call " << name;
     return {};
 }
@@ -66,8 +64,7 @@ std::optional<ViStatus> DriverRecorder::before(const std::string& name,
             --f.skip;
         } else if (f.remaining != 0) {
             injected = f.status;
-            if (f.remaining > 0)
-                --f.remaining;
+            if (f.remaining > 0) --f.remaining;
         }
     }
     calls_.push_back(Call{name, inputs, injected.value_or(0)});
@@ -150,8 +147,7 @@ std::vector<std::string> FrontPanelTest::names_since_mark() const
     std::vector<std::string> out;
     const auto& calls = recorder_.calls();
     for (std::size_t i = mark_; i < calls.size(); ++i)
-        if (calls[i].name != "kx7468k_error_message")
-            out.push_back(calls[i].name);
+        if (calls[i].name != "kx7468k_error_message") out.push_back(calls[i].name);
     return out;
 }
 
@@ -173,24 +169,21 @@ const userint::Panel* FrontPanelTest::find_panel(int resourceId) const
 {
     const userint::Panel* found = nullptr;
     for (const userint::Panel* p : userint::Toolkit::instance().panels())
-        if (p->desc && p->desc->id == resourceId)
-            found = p;
+        if (p->desc && p->desc->id == resourceId) found = p;
     return found;
 }
 
 const userint::Panel* FrontPanelTest::panel(int resourceId) const
 {
     const userint::Panel* p = find_panel(resourceId);
-    if (!p)
-        ADD_FAILURE() << "no panel of resource " << resourceId;
+    if (!p) ADD_FAILURE() << "no panel of resource " << resourceId;
     return p;
 }
 
 const userint::Control* FrontPanelTest::control(int resourceId, const std::string& name) const
 {
     const userint::Panel* p = panel(resourceId);
-    if (!p)
-        return nullptr;
+    if (!p) return nullptr;
     const userint::CtrlDesc* desc = p->desc->control(name);
     if (!desc) {
         ADD_FAILURE() << "no control " << name << " on resource " << resourceId;

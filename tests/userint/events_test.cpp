@@ -15,8 +15,7 @@ public:
     void pump(std::chrono::milliseconds maxWait) override
     {
         waits.push_back(maxWait);
-        if (onPump)
-            onPump();
+        if (onPump) onPump();
     }
 };
 
@@ -30,7 +29,8 @@ TEST_F(Events, CallbacksRunOnlyInsideProcessSystemEvents)
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(tk().events_pending());
     ProcessSystemEvents();
-    EXPECT_EQ(calls(), (std::vector<Call>{{h, TEST_BUTTON, EVENT_COMMIT}, {h, TEST_SWITCH, EVENT_VAL_CHANGED}}));
+    EXPECT_EQ(calls(), (std::vector<Call>{{h, TEST_BUTTON, EVENT_COMMIT},
+                                          {h, TEST_SWITCH, EVENT_VAL_CHANGED}}));
     EXPECT_FALSE(tk().events_pending());
     ProcessSystemEvents();
     EXPECT_EQ(calls().size(), 2u) << "each event once";
@@ -49,8 +49,10 @@ TEST_F(Events, EventsAreCheckedWhenDispatched)
         {"usable", TEST_BUTTON, [](int) {}, true},
         {"panel hidden", TEST_BUTTON, [](int p) { HidePanel(p); }, false},
         {"panel dimmed", TEST_BUTTON, [](int p) { SetPanelAttribute(p, ATTR_DIMMED, 1); }, false},
-        {"control dimmed", TEST_BUTTON, [](int p) { SetCtrlAttribute(p, TEST_BUTTON, ATTR_DIMMED, 1); }, false},
-        {"control hidden", TEST_BUTTON, [](int p) { SetCtrlAttribute(p, TEST_BUTTON, ATTR_VISIBLE, 0); }, false},
+        {"control dimmed", TEST_BUTTON,
+         [](int p) { SetCtrlAttribute(p, TEST_BUTTON, ATTR_DIMMED, 1); }, false},
+        {"control hidden", TEST_BUTTON,
+         [](int p) { SetCtrlAttribute(p, TEST_BUTTON, ATTR_VISIBLE, 0); }, false},
         {"panel discarded", TEST_BUTTON, [](int p) { DiscardPanel(p); }, false},
         {"no callback", TEST_PLAIN, [](int) {}, false},
         {"no such control", 99, [](int) {}, false},
@@ -72,8 +74,7 @@ TEST_F(Events, EventsPostedByACallbackWaitForTheNextCall)
 {
     const int h = load_shown(TEST);
     hook() = [h](const Call& c) {
-        if (c.control == TEST_BUTTON)
-            tk().post_event(h, TEST_SWITCH, EVENT_VAL_CHANGED);
+        if (c.control == TEST_BUTTON) tk().post_event(h, TEST_SWITCH, EVENT_VAL_CHANGED);
     };
     tk().post_event(h, TEST_BUTTON, EVENT_COMMIT);
     ProcessSystemEvents();
@@ -112,8 +113,7 @@ int applied_value = -1;
 int open_dialog(int panel, int control, int event, void*, int, int)
 {
     calls().push_back({panel, control, event});
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     dialog_handle = LoadPanel(0, "test.uir", DIALOG);
     DisplayPanel(dialog_handle);
     SetPanelAttribute(panel, ATTR_DIMMED, 1);
@@ -135,16 +135,14 @@ int dialog_apply(int panel, int control, int event, void*, int, int)
 int dialog_exit(int panel, int control, int event, void*, int, int)
 {
     calls().push_back({panel, control, event});
-    if (event == EVENT_COMMIT)
-        close_dialog = 1;
+    if (event == EVENT_COMMIT) close_dialog = 1;
     return 0;
 }
 
 int quit_with_3(int panel, int control, int event, void*, int, int)
 {
     calls().push_back({panel, control, event});
-    if (event == EVENT_COMMIT)
-        QuitUserInterface(3);
+    if (event == EVENT_COMMIT) QuitUserInterface(3);
     return 0;
 }
 
@@ -193,8 +191,7 @@ int inner_result = 0;
 int run_inner_loop(int panel, int control, int event, void*, int, int)
 {
     calls().push_back({panel, control, event});
-    if (event == EVENT_COMMIT)
-        inner_result = RunUserInterface();
+    if (event == EVENT_COMMIT) inner_result = RunUserInterface();
     return 0;
 }
 
@@ -227,7 +224,8 @@ TEST_F(Events, WithoutAViewPopupsAreRefused)
     char path[MAX_PATHNAME_LEN] = "old";
     EXPECT_EQ(MessagePopup("T", "x"), UIE_NO_VIEW);
     EXPECT_EQ(ConfirmPopup("T", "x"), 0);
-    EXPECT_EQ(FileSelectPopup("", "*.wav", "*.wav", "T", VAL_LOAD_BUTTON, 0, 0, 1, 0, path), UIE_NO_VIEW);
+    EXPECT_EQ(FileSelectPopup("", "*.wav", "*.wav", "T", VAL_LOAD_BUTTON, 0, 0, 1, 0, path),
+              UIE_NO_VIEW);
     EXPECT_STREQ(path, "");
     EXPECT_EQ(SetWaitCursor(1), 0);
     EXPECT_EQ(Delay(0.001), 0);

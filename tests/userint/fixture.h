@@ -57,8 +57,7 @@ inline std::function<void(const Call&)>& hook()
 inline int record(int panel, int control, int event, void*, int, int)
 {
     calls().push_back({panel, control, event});
-    if (hook())
-        hook()({panel, control, event});
+    if (hook()) hook()({panel, control, event});
     return 0;
 }
 
@@ -120,9 +119,9 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "userint-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "userint-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
     ~TempDir()
@@ -170,7 +169,8 @@ protected:
     static void use_callbacks(const std::map<std::string, CtrlCallbackPtr>& special)
     {
         userint::clear_callbacks();
-        for (const char* name : {"record", "quit_with_3", "open_dialog", "dialog_apply", "dialog_exit"}) {
+        for (const char* name :
+             {"record", "quit_with_3", "open_dialog", "dialog_apply", "dialog_exit"}) {
             auto it = special.find(name);
             userint::register_callback(name, it == special.end() ? record : it->second);
         }

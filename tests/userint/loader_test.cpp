@@ -39,74 +39,96 @@ TEST(ResourceLoader, ErrorsNameThePlace)
     const std::string freq = R"({"id": 6, "name": "SINE_FREQ", "kind": "numeric", )";
     const std::string at = R"(t.uir: panel "SINE" (29), control "SINE_FREQ" (6): )";
     const ErrorCase cases[] = {
-        {"syntax", "{\n  \"format\": \"kx7468 panel resources\",\n  \"version\": 1 \"panels\": []\n}",
+        {"syntax",
+         "{\n  \"format\": \"kx7468 panel resources\",\n  \"version\": 1 \"panels\": []\n}",
          "t.uir: line 3, column 23: syntax error while parsing object - unexpected string literal; "
          "expected '}'"},
-        {"empty file", "", "t.uir: line 1, column 1: syntax error while parsing value - unexpected end "
-                           "of input; expected '[', '{', or a literal"},
+        {"empty file", "",
+         "t.uir: line 1, column 1: syntax error while parsing value - unexpected end "
+         "of input; expected '[', '{', or a literal"},
         {"wrong format", R"({"format": "other", "version": 1, "panels": []})",
          "t.uir: \"format\" must be \"kx7468 panel resources\", not \"other\""},
         {"newer version", R"({"format": "kx7468 panel resources", "version": 2, "panels": []})",
          "t.uir: version 2 is not supported (only 1)"},
         {"duplicate panel id",
-         file_of(R"({"id": 29, "name": "SINE", "controls": []}, {"id": 29, "name": "SQUARE", "controls": []})"),
+         file_of(
+             R"({"id": 29, "name": "SINE", "controls": []}, {"id": 29, "name": "SQUARE", "controls": []})"),
          "t.uir: panel \"SQUARE\" (29): resource id 29 is already used by panel \"SINE\""},
         {"duplicate panel name",
-         file_of(R"({"id": 29, "name": "SINE", "controls": []}, {"id": 30, "name": "SINE", "controls": []})"),
+         file_of(
+             R"({"id": 29, "name": "SINE", "controls": []}, {"id": 30, "name": "SINE", "controls": []})"),
          "t.uir: panel \"SINE\" (30): name \"SINE\" is already used by the panel with id 29"},
         {"panel without id", file_of(R"({"name": "SINE", "controls": []})"),
          "t.uir: panel \"SINE\": missing \"id\""},
         {"panel without name", file_of(R"({"id": 3, "controls": []})"),
          "t.uir: panel with id 3: missing \"name\""},
-        {"panel not an object", file_of("[]"), "t.uir: panel number 1: must be an object, not array"},
+        {"panel not an object", file_of("[]"),
+         "t.uir: panel number 1: must be an object, not array"},
         {"duplicate control id",
-         sine_panel(freq + R"("type": "double"}, {"id": 6, "name": "SINE_AMPL", "kind": "numeric"})"),
+         sine_panel(freq +
+                    R"("type": "double"}, {"id": 6, "name": "SINE_AMPL", "kind": "numeric"})"),
          "t.uir: panel \"SINE\" (29), control \"SINE_AMPL\" (6): id 6 is already used by control "
          "\"SINE_FREQ\""},
         {"duplicate control name",
-         sine_panel(freq + R"("type": "double"}, {"id": 7, "name": "SINE_FREQ", "kind": "numeric"})"),
-         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\" (7): name \"SINE_FREQ\" is already used "
+         sine_panel(freq +
+                    R"("type": "double"}, {"id": 7, "name": "SINE_FREQ", "kind": "numeric"})"),
+         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\" (7): name \"SINE_FREQ\" is already "
+         "used "
          "by the control with id 6"},
         {"unknown kind", sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "knob"})"),
-         at + "unknown kind \"knob\" (numeric, text, ring, list, switch, toggle, button, indicator or label)"},
+         at + "unknown kind \"knob\" (numeric, text, ring, list, switch, toggle, button, indicator "
+              "or label)"},
         {"unknown type", sine_panel(freq + R"("type": "float"})"),
          at + "unknown type \"float\" (char, short, int, ushort, uint, double or string)"},
         {"id as text", sine_panel(R"({"id": "6", "name": "SINE_FREQ", "kind": "numeric"})"),
-         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\": \"id\" must be an integer, not string"},
-        {"label as number", sine_panel(freq + R"("label": 3})"), at + "\"label\" must be a string, not number"},
-        {"min above max", sine_panel(freq + R"("min": 5, "max": 1})"), at + "\"min\" 5 is above \"max\" 1"},
+         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\": \"id\" must be an integer, not "
+         "string"},
+        {"label as number", sine_panel(freq + R"("label": 3})"),
+         at + "\"label\" must be a string, not number"},
+        {"min above max", sine_panel(freq + R"("min": 5, "max": 1})"),
+         at + "\"min\" 5 is above \"max\" 1"},
         {"default outside range", sine_panel(freq + R"("min": 0, "max": 10, "default": 11})"),
          at + "\"default\" 11 is outside [0, 10]"},
         {"fraction in a short", sine_panel(freq + R"("type": "short", "default": 1.5})"),
          at + "\"default\" 1.5 is not an integer, but the control's type is short"},
         {"ring item not integer",
-         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1], ["b", 2.5]]})"),
+         sine_panel(
+             R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1], ["b", 2.5]]})"),
          at + "item 2 \"b\": value must be an integer, not 2.5"},
         {"ring item not a pair",
          sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a"]]})"),
          at + "item 1 must be a [label, value] pair, not [\"a\"]"},
         {"ring items share a value",
-         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1], ["b", 1]]})"),
+         sine_panel(
+             R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1], ["b", 1]]})"),
          at + "item 2 \"b\" has the same value 1 as item \"a\""},
         {"ring default not an item",
-         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1]], "default": 2})"),
+         sine_panel(
+             R"({"id": 6, "name": "SINE_FREQ", "kind": "ring", "items": [["a", 1]], "default": 2})"),
          at + "\"default\" 2 is the value of none of the items"},
-        {"name of another panel", sine_panel(R"({"id": 6, "name": "SQUARE_FREQ", "kind": "numeric"})"),
-         "t.uir: panel \"SINE\" (29), control \"SQUARE_FREQ\" (6): name \"SQUARE_FREQ\" does not start "
+        {"name of another panel",
+         sine_panel(R"({"id": 6, "name": "SQUARE_FREQ", "kind": "numeric"})"),
+         "t.uir: panel \"SINE\" (29), control \"SQUARE_FREQ\" (6): name \"SQUARE_FREQ\" does not "
+         "start "
          "with its panel's name \"SINE_\""},
-        {"misspelt field", sine_panel(freq + R"("calback": "f"})"), at + "unknown field \"calback\""},
+        {"misspelt field", sine_panel(freq + R"("calback": "f"})"),
+         at + "unknown field \"calback\""},
         {"field of another kind", sine_panel(freq + R"("items": []})"),
          at + "\"items\" does not apply to a numeric control"},
-        {"text of type int", sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "text", "type": "int"})"),
+        {"text of type int",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "text", "type": "int"})"),
          at + "a text control holds text, so its type must be \"string\""},
-        {"callback on a label", sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "label", "callback": "f"})"),
+        {"callback on a label",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "label", "callback": "f"})"),
          at + "a label sends no events, so it takes no \"callback\""},
         {"callback not a name", sine_panel(freq + R"("callback": "do it"})"),
          at + "callback name \"do it\" is not a function name"},
-        {"switch default 2", sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "switch", "default": 2})"),
+        {"switch default 2",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "switch", "default": 2})"),
          at + "\"default\" of a switch must be 0, 1, true or false, not 2"},
         {"control id 0", sine_panel(R"({"id": 0, "name": "SINE_FREQ", "kind": "numeric"})"),
-         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\" (0): \"id\" must be a positive integer, not 0"},
+         "t.uir: panel \"SINE\" (29), control \"SINE_FREQ\" (0): \"id\" must be a positive "
+         "integer, not 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +163,8 @@ TEST(ResourceLoader, ReadsEveryField)
 
 TEST(ResourceLoader, TheProgramsFileLoads)
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../src/resources/kx7468fp.uir";
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / "../../src/resources/kx7468fp.uir";
     std::string error;
     const auto file = userint::load_resource_file(path.lexically_normal().string(), error);
     ASSERT_TRUE(file) << error;
@@ -184,7 +207,8 @@ TEST_F(Loading, SecondFunctionUnderOneNameIsReported)
     userint::register_callback("record", other_record);
     EXPECT_EQ(userint::find_callback("record"), &record) << "the first stays";
     EXPECT_EQ(LoadPanel(0, "test.uir", TEST), UIE_UNRESOLVED_CALLBACK);
-    EXPECT_EQ(userint::last_error(), "callback \"record\" is registered twice with different functions");
+    EXPECT_EQ(userint::last_error(),
+              "callback \"record\" is registered twice with different functions");
     userint::register_callback("record", record);  // the same function again is fine
 }
 
@@ -206,7 +230,8 @@ TEST_F(Loading, FileErrors)
               (dir.path() / "missing.uir").string() + ": cannot open the panel resource file");
     dir.write("broken.uir", "{\n\"format\": ,\n}");
     EXPECT_EQ(LoadPanel(0, "broken.uir", TEST), UIE_RESOURCE_FILE);
-    EXPECT_EQ(userint::last_error().rfind((dir.path() / "broken.uir").string() + ": line 2, column 11: ", 0),
+    EXPECT_EQ(userint::last_error().rfind(
+                  (dir.path() / "broken.uir").string() + ": line 2, column 11: ", 0),
               0u)
         << userint::last_error();
     EXPECT_EQ(LoadPanel(12345, "test.uir", TEST), UIE_INVALID_PANEL) << "unknown parent";

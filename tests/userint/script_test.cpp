@@ -42,12 +42,12 @@ protected:
     bool done = false;
 };
 
-
 TEST_F(Script, DryScriptThrowsInsteadOfHanging)
 {
     const std::string error = error_of([this] { wait_for(done); });
     EXPECT_THAT(error, HasSubstr("the program waits for the operator, but the script is empty"));
-    EXPECT_THAT(error, HasSubstr("Displayed panels: TEST (5, handle " + std::to_string(panel) + ")"));
+    EXPECT_THAT(error,
+                HasSubstr("Displayed panels: TEST (5, handle " + std::to_string(panel) + ")"));
 }
 
 TEST_F(Script, WaitingForAPanelThatIsNotShownThrows)
@@ -55,12 +55,13 @@ TEST_F(Script, WaitingForAPanelThatIsNotShownThrows)
     SetPanelAttribute(panel, ATTR_DIMMED, 1);
     op.press(TEST, "TEST_BUTTON");
     EXPECT_THAT(error_of([this] { wait_for(done); }),
-                HasSubstr("the next action is to press TEST_BUTTON of panel TEST (5), but panel TEST (5) is dimmed"));
+                HasSubstr("the next action is to press TEST_BUTTON of panel TEST (5), but panel "
+                          "TEST (5) is dimmed"));
     op.clear();
     op.press(DIALOG, "DIALOG_EXIT");
     EXPECT_THAT(error_of([this] { wait_for(done); }),
                 HasSubstr("but panel 6 is not displayed. Displayed panels: TEST (5, handle " +
-                    std::to_string(panel) + ", dimmed)"));
+                          std::to_string(panel) + ", dimmed)"));
 }
 
 TEST_F(Script, ALoneRefreshIsNoWait)
@@ -92,8 +93,7 @@ TEST_F(Script, ControlActionsQueueTheirEvents)
     ASSERT_EQ(InsertListItem(panel, TEST_LIST, -1, "y", 8), 0);
     bool seenText = false;
     hook() = [&](const Call& c) {
-        if (c.control == TEST_TEXT && c.event == EVENT_COMMIT)
-            seenText = true;
+        if (c.control == TEST_TEXT && c.event == EVENT_COMMIT) seenText = true;
     };
     op.set(TEST, "TEST_DOUBLE", 50)  // coerced like a real entry
         .toggle(TEST, "TEST_SWITCH")
@@ -104,11 +104,16 @@ TEST_F(Script, ControlActionsQueueTheirEvents)
     wait_for(seenText);
     op.expect_finished();
     const int h = panel;
-    EXPECT_EQ(calls(), (std::vector<Call>{{h, TEST_DOUBLE, EVENT_VAL_CHANGED}, {h, TEST_DOUBLE, EVENT_COMMIT},
-                                          {h, TEST_SWITCH, EVENT_VAL_CHANGED}, {h, TEST_SWITCH, EVENT_COMMIT},
-                                          {h, TEST_RING, EVENT_VAL_CHANGED},   {h, TEST_RING, EVENT_COMMIT},
-                                          {h, TEST_LIST, EVENT_VAL_CHANGED},   {h, TEST_LIST, EVENT_COMMIT},
-                                          {h, TEST_BUTTON, EVENT_COMMIT},      {h, TEST_TEXT, EVENT_VAL_CHANGED},
+    EXPECT_EQ(calls(), (std::vector<Call>{{h, TEST_DOUBLE, EVENT_VAL_CHANGED},
+                                          {h, TEST_DOUBLE, EVENT_COMMIT},
+                                          {h, TEST_SWITCH, EVENT_VAL_CHANGED},
+                                          {h, TEST_SWITCH, EVENT_COMMIT},
+                                          {h, TEST_RING, EVENT_VAL_CHANGED},
+                                          {h, TEST_RING, EVENT_COMMIT},
+                                          {h, TEST_LIST, EVENT_VAL_CHANGED},
+                                          {h, TEST_LIST, EVENT_COMMIT},
+                                          {h, TEST_BUTTON, EVENT_COMMIT},
+                                          {h, TEST_TEXT, EVENT_VAL_CHANGED},
                                           {h, TEST_TEXT, EVENT_COMMIT}}));
     double d = 0;
     int sw = 0, ring = 0, list = 0;
@@ -139,7 +144,8 @@ TEST_F(Script, ActionsThatCannotBeDoneThrowNamingThem)
         {"dimmed control", [](Operator& o) { o.press(TEST, "TEST_BUTTON"); },
          "cannot press TEST_BUTTON of panel TEST (5): the control is dimmed"},
         {"press a numeric", [](Operator& o) { o.press(TEST, "TEST_DOUBLE"); },
-         "cannot press TEST_DOUBLE of panel TEST (5): it is a numeric control; press takes buttons"},
+         "cannot press TEST_DOUBLE of panel TEST (5): it is a numeric control; press takes "
+         "buttons"},
         {"missing item", [](Operator& o) { o.choose(TEST, "TEST_RING", 4); },
          "cannot choose the item of value 4 in TEST_RING of panel TEST (5): operator input: "},
         {"set a ring", [](Operator& o) { o.set(TEST, "TEST_RING", 1); },
@@ -160,13 +166,13 @@ TEST_F(Script, PopupsAreAnsweredFromTheScriptAndRecorded)
     int fileResult = -1;
     char path[MAX_PATHNAME_LEN] = "";
     hook() = [&](const Call& c) {
-        if (c.control != TEST_BUTTON)
-            return;
+        if (c.control != TEST_BUTTON) return;
         SetWaitCursor(1);
         SetWaitCursor(0);
         MessagePopup("Note", "Hello");
         confirmed = ConfirmPopup("Sure?", "Really");
-        fileResult = FileSelectPopup("/data", "x.wav", "*.wav", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+        fileResult =
+            FileSelectPopup("/data", "x.wav", "*.wav", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
         done = true;
     };
     op.press(TEST, "TEST_BUTTON").dismiss().answer(false).choose_file(existing);
@@ -198,14 +204,16 @@ TEST_F(Script, FileSelectionResults)
         {"new file", [&](Operator& o) { o.choose_file((dir.path() / "new.wav").string()); },
          VAL_NEW_FILE_SELECTED, (dir.path() / "new.wav").string()},
         {"cancelled", [](Operator& o) { o.cancel_file(); }, VAL_NO_FILE_SELECTED, ""},
-        {"path too long for the buffer", [&](Operator& o) { o.choose_file(tooLong); }, VAL_NO_FILE_SELECTED, ""},
+        {"path too long for the buffer", [&](Operator& o) { o.choose_file(tooLong); },
+         VAL_NO_FILE_SELECTED, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         op.clear();
         c.answer(op);
         char path[MAX_PATHNAME_LEN] = "old";
-        EXPECT_EQ(FileSelectPopup("", "", "*.wav", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path), c.result);
+        EXPECT_EQ(FileSelectPopup("", "", "*.wav", "Load", VAL_LOAD_BUTTON, 0, 0, 1, 0, path),
+                  c.result);
         EXPECT_EQ(std::string(path), c.path);
     }
     EXPECT_THAT(userint::last_error(), HasSubstr("longer than"));
@@ -214,12 +222,13 @@ TEST_F(Script, FileSelectionResults)
 TEST_F(Script, UnansweredPopupThrows)
 {
     hook() = [&](const Call& c) {
-        if (c.control == TEST_BUTTON)
-            MessagePopup("Range Error", "Too high");
+        if (c.control == TEST_BUTTON) MessagePopup("Range Error", "Too high");
     };
     op.press(TEST, "TEST_BUTTON");
-    EXPECT_THAT(error_of([this] { wait_for(done); }),
-                HasSubstr("the message popup \"Range Error\" (\"Too high\") has no answer: the script is empty"));
+    EXPECT_THAT(
+        error_of([this] { wait_for(done); }),
+        HasSubstr(
+            "the message popup \"Range Error\" (\"Too high\") has no answer: the script is empty"));
     // The wrong kind of answer is no answer.
     op.clear();
     op.press(TEST, "TEST_BUTTON").answer(true);
@@ -245,7 +254,8 @@ TEST_F(Script, LeftoverActionsAreNamed)
     hook() = [&](const Call&) { done = true; };
     wait_for(done);
     EXPECT_EQ(error_of([this] { op.expect_finished(); }),
-              "scripted operator: 2 action(s) left over: dismiss a message popup; choose the file \"/x.wav\"");
+              "scripted operator: 2 action(s) left over: dismiss a message popup; choose the file "
+              "\"/x.wav\"");
     op.clear();
     EXPECT_NO_THROW(op.expect_finished());
 }
@@ -255,15 +265,17 @@ TEST_F(Script, StepsRunInTheirTurnAndDelayReturnsAtOnce)
     std::vector<std::string> order;
     hook() = [&](const Call& c) {
         order.push_back("callback " + std::to_string(c.control));
-        if (c.control == TEST_BUTTON)
-            done = true;
+        if (c.control == TEST_BUTTON) done = true;
     };
-    op.call([&] { order.push_back("step"); }).toggle(TEST, "TEST_TOGGLE").press(TEST, "TEST_BUTTON");
+    op.call([&] { order.push_back("step"); })
+        .toggle(TEST, "TEST_TOGGLE")
+        .press(TEST, "TEST_BUTTON");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Delay(60.0), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     wait_for(done);
-    EXPECT_EQ(order, (std::vector<std::string>{"step", "callback 14", "callback 14", "callback 10"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"step", "callback 14", "callback 14", "callback 10"}));
 }
 
 TEST(ScriptView, OperatorLeavesTheToolkitWhenDestroyed)

@@ -14,7 +14,8 @@ namespace {
 // The build puts test programs in bin/ and the generator in tools/.
 std::filesystem::path generator()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "uirgen";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
+           "uirgen";
 }
 
 std::string read(const std::filesystem::path& p)
@@ -29,8 +30,7 @@ class Uirgen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(generator()))
-            GTEST_SKIP() << "uirgen is not built";
+        if (!std::filesystem::exists(generator())) GTEST_SKIP() << "uirgen is not built";
     }
     int run(const std::string& in, const std::string& out)
     {
@@ -62,13 +62,15 @@ TEST_F(Uirgen, WritesConstantsAndLeavesAnUnchangedHeaderAlone)
 
 TEST_F(Uirgen, BadFileStopsWithTheLoadersMessage)
 {
-    const std::string in = dir.write("bad.uir", R"({"format": "kx7468 panel resources", "version": 1,
+    const std::string in =
+        dir.write("bad.uir", R"({"format": "kx7468 panel resources", "version": 1,
       "panels": [{"id": 1, "name": "A", "controls": [{"id": 2, "name": "B_X", "kind": "button"}]}]})");
     const auto out = dir.path() / "bad.h";
     EXPECT_EQ(run(in, out.string()), 1);
-    EXPECT_EQ(read(dir.path() / "stderr.txt"),
-              in + ": panel \"A\" (1), control \"B_X\" (2): name \"B_X\" does not start with its panel's "
-                   "name \"A_\"\n");
+    EXPECT_EQ(
+        read(dir.path() / "stderr.txt"),
+        in + ": panel \"A\" (1), control \"B_X\" (2): name \"B_X\" does not start with its panel's "
+             "name \"A_\"\n");
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 

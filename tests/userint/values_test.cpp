@@ -28,8 +28,7 @@ int set(int panel, int control, const Input& in)
 Value get(int panel, int control)
 {
     double d = -12345;
-    if (GetCtrlVal(panel, control, &d) == 0)
-        return d;
+    if (GetCtrlVal(panel, control, &d) == 0) return d;
     char text[64] = "untouched";
     EXPECT_EQ(GetCtrlVal(panel, control, text, sizeof text), 0) << userint::last_error();
     return std::string(text);
@@ -357,7 +356,10 @@ public:
     void panel_hidden(const userint::Panel&) override { ++hidden; }
     void panel_discarded(int) override { ++discarded; }
     void panel_changed(const userint::Panel&) override { ++panelChanges; }
-    void control_changed(const userint::Panel&, const userint::Control&) override { ++controlChanges; }
+    void control_changed(const userint::Panel&, const userint::Control&) override
+    {
+        ++controlChanges;
+    }
 };
 
 TEST_F(Values, EveryChangeNotifiesTheView)

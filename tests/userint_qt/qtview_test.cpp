@@ -46,7 +46,8 @@ namespace {
 using Ev = std::tuple<int, int, int>;
 std::vector<Ev> received;
 
-int record(int panel, int control, int event, void*, int, int) {
+int record(int panel, int control, int event, void*, int, int)
+{
     received.emplace_back(panel, control, event);
     return 0;
 }
@@ -55,7 +56,19 @@ const userint::CallbackRegistration registration{{"qt_view_record", record}};
 
 constexpr int kPanel = 5, kOther = 6;
 enum : int {
-    NOTE = 2, COUNT, LEVEL, NAME, READING, FILTER, MODE, OUTPUT, HOLD, SPARE, BIG, APPLY, EXIT
+    NOTE = 2,
+    COUNT,
+    LEVEL,
+    NAME,
+    READING,
+    FILTER,
+    MODE,
+    OUTPUT,
+    HOLD,
+    SPARE,
+    BIG,
+    APPLY,
+    EXIT
 };
 
 const char* const kResource = R"({
@@ -83,7 +96,8 @@ const char* const kResource = R"({
 })";
 
 // The widget class and caption each kind is shown with.
-void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd) {
+void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd)
+{
     SCOPED_TRACE(cd.name);
     QWidget* window = view.panel_widget(handle);
     ASSERT_NE(window, nullptr);
@@ -95,30 +109,46 @@ void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd) {
     auto* edit = qobject_cast<QLineEdit*>(w);
     switch (cd.kind) {
     case CtrlKind::Numeric: EXPECT_NE(qobject_cast<QAbstractSpinBox*>(w), nullptr); break;
-    case CtrlKind::Text: ASSERT_NE(edit, nullptr); EXPECT_FALSE(edit->isReadOnly()); break;
+    case CtrlKind::Text:
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(edit->isReadOnly());
+        break;
     case CtrlKind::Ring: EXPECT_NE(qobject_cast<QComboBox*>(w), nullptr); break;
     case CtrlKind::List: EXPECT_NE(qobject_cast<QListWidget*>(w), nullptr); break;
     case CtrlKind::Switch:
-    case CtrlKind::Toggle: ASSERT_NE(button, nullptr); EXPECT_TRUE(button->isCheckable()); break;
+    case CtrlKind::Toggle:
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isCheckable());
+        break;
     case CtrlKind::Button:
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isCheckable());
-        EXPECT_EQ(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(), cd.label);
+        EXPECT_EQ(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(),
+                  cd.label);
         break;
-    case CtrlKind::Indicator: ASSERT_NE(edit, nullptr); EXPECT_TRUE(edit->isReadOnly()); break;
-    case CtrlKind::Label: EXPECT_EQ(qobject_cast<QLabel*>(w)->text().toStdString(), cd.label); break;
+    case CtrlKind::Indicator:
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isReadOnly());
+        break;
+    case CtrlKind::Label:
+        EXPECT_EQ(qobject_cast<QLabel*>(w)->text().toStdString(), cd.label);
+        break;
     }
-    const bool captioned = cd.kind != CtrlKind::Button && cd.kind != CtrlKind::Toggle && cd.kind != CtrlKind::Label;
+    const bool captioned =
+        cd.kind != CtrlKind::Button && cd.kind != CtrlKind::Toggle && cd.kind != CtrlKind::Label;
     if (captioned) {
-        auto* caption = window->findChild<QLabel*>(QString::fromStdString(cd.name) + QStringLiteral("_label"));
+        auto* caption =
+            window->findChild<QLabel*>(QString::fromStdString(cd.name) + QStringLiteral("_label"));
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->buddy(), w);
-        EXPECT_EQ(caption->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(), cd.label);
+        EXPECT_EQ(caption->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(),
+                  cd.label);
     }
 }
 
 // Answers the next modal dialog from inside its own event loop.
-void answer_next_modal(std::function<void(QWidget*)> answer) {
+void answer_next_modal(std::function<void(QWidget*)> answer)
+{
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
@@ -131,7 +161,8 @@ void answer_next_modal(std::function<void(QWidget*)> answer) {
     timer->start();
 }
 
-int cursor_overrides() {
+int cursor_overrides()
+{
     int n = 0;
     while (QApplication::overrideCursor()) {
         QApplication::restoreOverrideCursor();
@@ -142,7 +173,8 @@ int cursor_overrides() {
 
 class QtViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Toolkit::instance().reset();
         view_ = std::make_unique<QtView>();
         Toolkit::instance().set_view(view_.get());
@@ -152,7 +184,8 @@ protected:
         std::ofstream(resource_) << kResource;
         received.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Toolkit::instance().reset();
         Toolkit::instance().set_view(nullptr);
         view_.reset();
@@ -160,25 +193,29 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    int load(int resourceId = kPanel) {
+    int load(int resourceId = kPanel)
+    {
         const int h = LoadPanel(0, resource_.c_str(), resourceId);
         EXPECT_GT(h, 0) << userint::last_error();
         return h;
     }
-    int load_shown(int resourceId = kPanel) {
+    int load_shown(int resourceId = kPanel)
+    {
         const int h = load(resourceId);
         EXPECT_EQ(DisplayPanel(h), 0) << userint::last_error();
         return h;
     }
     template <class W>
-    W* widget(int h, int id) {
+    W* widget(int h, int id)
+    {
         auto* w = qobject_cast<W*>(view_->control_widget(h, id));
         EXPECT_NE(w, nullptr) << "control " << id;
         return w;
     }
-    QLabel* caption(int h, int id) {
-        return view_->panel_widget(h)->findChild<QLabel*>(view_->control_widget(h, id)->objectName() +
-                                                         QStringLiteral("_label"));
+    QLabel* caption(int h, int id)
+    {
+        return view_->panel_widget(h)->findChild<QLabel*>(
+            view_->control_widget(h, id)->objectName() + QStringLiteral("_label"));
     }
 
     std::unique_ptr<QtView> view_;
@@ -189,7 +226,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Building
 
-TEST_F(QtViewTest, EveryPanelOfTheProgramsResourceFileBuilds) {
+TEST_F(QtViewTest, EveryPanelOfTheProgramsResourceFileBuilds)
+{
     const std::string path = Toolkit::instance().project_dir() + "/kx7468fp.uir";
     std::string error;
     const auto file = userint::load_resource_file(path, error);
@@ -204,15 +242,18 @@ TEST_F(QtViewTest, EveryPanelOfTheProgramsResourceFileBuilds) {
         EXPECT_TRUE(window->isWindow());
         EXPECT_FALSE(window->isVisible());  // loaded, not yet shown
         EXPECT_EQ(window->windowTitle().toStdString(), pd.title);
-        for (const userint::CtrlDesc& cd : pd.controls) expect_built(*view_, h, cd);
+        for (const userint::CtrlDesc& cd : pd.controls)
+            expect_built(*view_, h, cd);
         EXPECT_EQ(DiscardPanel(h), 0);
         EXPECT_EQ(view_->panel_widget(h), nullptr);
     }
 }
 
-TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription) {
+TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription)
+{
     const int h = load();
-    for (const userint::CtrlDesc& cd : Toolkit::instance().panel(h)->desc->controls) expect_built(*view_, h, cd);
+    for (const userint::CtrlDesc& cd : Toolkit::instance().panel(h)->desc->controls)
+        expect_built(*view_, h, cd);
 
     // Groups become boxes; "Buttons" is a plain row.
     QWidget* window = view_->panel_widget(h);
@@ -224,7 +265,8 @@ TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription) {
     }
     boxes.sort();
     EXPECT_EQ(boxes, (QStringList{"Choice", "Spare", "Values"}));
-    EXPECT_EQ(qobject_cast<QGroupBox*>(widget<QWidget>(h, COUNT)->parentWidget())->title(), "Values");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(widget<QWidget>(h, COUNT)->parentWidget())->title(),
+              "Values");
     EXPECT_EQ(qobject_cast<QGroupBox*>(widget<QWidget>(h, APPLY)->parentWidget()), nullptr);
     // Its only control is hidden, so the group is too.
     ASSERT_NE(spare, nullptr);
@@ -255,7 +297,8 @@ TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription) {
     EXPECT_EQ(window->windowTitle(), "View & Test");
 }
 
-TEST_F(QtViewTest, WindowFollowsThePanelsLifeCycle) {
+TEST_F(QtViewTest, WindowFollowsThePanelsLifeCycle)
+{
     const int h = load();
     QWidget* window = view_->panel_widget(h);
     ASSERT_NE(window, nullptr);
@@ -282,7 +325,8 @@ TEST_F(QtViewTest, WindowFollowsThePanelsLifeCycle) {
     EXPECT_EQ(view_->control_widget(h, APPLY), nullptr);
 }
 
-TEST_F(QtViewTest, CentredPanelSitsInTheMiddleOfTheScreen) {
+TEST_F(QtViewTest, CentredPanelSitsInTheMiddleOfTheScreen)
+{
     const int h = load();
     ASSERT_EQ(SetPanelAttribute(h, ATTR_TOP, VAL_AUTO_CENTER), 0);
     ASSERT_EQ(SetPanelAttribute(h, ATTR_LEFT, VAL_AUTO_CENTER), 0);
@@ -299,7 +343,8 @@ TEST_F(QtViewTest, CentredPanelSitsInTheMiddleOfTheScreen) {
 // ---------------------------------------------------------------------------
 // Operator input
 
-TEST_F(QtViewTest, ButtonCallbackRunsAtTheNextProcessSystemEventsNotBefore) {
+TEST_F(QtViewTest, ButtonCallbackRunsAtTheNextProcessSystemEventsNotBefore)
+{
     const int h = load_shown();
     widget<QPushButton>(h, APPLY)->click();
     EXPECT_TRUE(received.empty());
@@ -308,7 +353,8 @@ TEST_F(QtViewTest, ButtonCallbackRunsAtTheNextProcessSystemEventsNotBefore) {
     EXPECT_EQ(received, (std::vector<Ev>{{h, APPLY, EVENT_COMMIT}}));
 }
 
-TEST_F(QtViewTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
+TEST_F(QtViewTest, TypedValuesReachTheModelAsValueChangedThenCommit)
+{
     const int h = load_shown();
     struct Case {
         int control;
@@ -340,7 +386,8 @@ TEST_F(QtViewTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
         }
         EXPECT_TRUE(received.empty());
         ProcessSystemEvents();
-        EXPECT_EQ(received, (std::vector<Ev>{{h, c.control, EVENT_VAL_CHANGED}, {h, c.control, EVENT_COMMIT}}));
+        EXPECT_EQ(received, (std::vector<Ev>{{h, c.control, EVENT_VAL_CHANGED},
+                                             {h, c.control, EVENT_COMMIT}}));
     }
 
     // Finishing an edit without a change is no input.
@@ -350,7 +397,8 @@ TEST_F(QtViewTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState) {
+TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState)
+{
     const int h = load_shown();
     auto* output = widget<QPushButton>(h, OUTPUT);
     auto* hold = widget<QPushButton>(h, HOLD);
@@ -369,13 +417,14 @@ TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState) {
         EXPECT_EQ(hold->text(), "Hold");
         ProcessSystemEvents();
         EXPECT_EQ(received, (std::vector<Ev>{{h, OUTPUT, EVENT_VAL_CHANGED},
-                                                {h, OUTPUT, EVENT_COMMIT},
-                                                {h, HOLD, EVENT_VAL_CHANGED},
-                                                {h, HOLD, EVENT_COMMIT}}));
+                                             {h, OUTPUT, EVENT_COMMIT},
+                                             {h, HOLD, EVENT_VAL_CHANGED},
+                                             {h, HOLD, EVENT_COMMIT}}));
     }
 }
 
-TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit) {
+TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit)
+{
     const int h = load_shown();
     qt_test::press_key(widget<QComboBox>(h, FILTER), Qt::Key_Down);
     short filter = -1;
@@ -389,9 +438,9 @@ TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit) {
     EXPECT_EQ(mode, 1);
     ProcessSystemEvents();
     EXPECT_EQ(received, (std::vector<Ev>{{h, FILTER, EVENT_VAL_CHANGED},
-                                            {h, FILTER, EVENT_COMMIT},
-                                            {h, MODE, EVENT_VAL_CHANGED},
-                                            {h, MODE, EVENT_COMMIT}}));
+                                         {h, FILTER, EVENT_COMMIT},
+                                         {h, MODE, EVENT_VAL_CHANGED},
+                                         {h, MODE, EVENT_COMMIT}}));
 
     // Choosing the chosen row again (click or Return) commits it once more,
     // so a dialog opened from a list can be opened again.
@@ -410,7 +459,8 @@ TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit) {
     EXPECT_EQ(received, (std::vector<Ev>{{h, MODE, EVENT_VAL_CHANGED}, {h, MODE, EVENT_COMMIT}}));
 }
 
-TEST_F(QtViewTest, InputThePanelRefusesIsUndoneOnTheWidget) {
+TEST_F(QtViewTest, InputThePanelRefusesIsUndoneOnTheWidget)
+{
     const int h = load();  // loaded, never displayed: the toolkit takes no input
     auto* output = widget<QPushButton>(h, OUTPUT);
     output->click();
@@ -422,7 +472,8 @@ TEST_F(QtViewTest, InputThePanelRefusesIsUndoneOnTheWidget) {
 // ---------------------------------------------------------------------------
 // Program changes
 
-TEST_F(QtViewTest, ProgramChangesShowWithoutEchoingBackAsInput) {
+TEST_F(QtViewTest, ProgramChangesShowWithoutEchoingBackAsInput)
+{
     const int h = load_shown();
     ASSERT_EQ(SetCtrlVal(h, COUNT, 40), 0);
     ASSERT_EQ(SetCtrlVal(h, LEVEL, 3.25), 0);
@@ -461,7 +512,8 @@ TEST_F(QtViewTest, ProgramChangesShowWithoutEchoingBackAsInput) {
     EXPECT_EQ(view_->panel_widget(h)->focusWidget(), view_->control_widget(h, LEVEL));
 }
 
-TEST_F(QtViewTest, DimmingAndVisibilityShowLive) {
+TEST_F(QtViewTest, DimmingAndVisibilityShowLive)
+{
     const int h = load_shown();
     QWidget* window = view_->panel_widget(h);
     ASSERT_EQ(SetPanelAttribute(h, ATTR_DIMMED, 1), 0);
@@ -506,7 +558,8 @@ TEST_F(QtViewTest, DimmingAndVisibilityShowLive) {
 // ---------------------------------------------------------------------------
 // Screenshots
 
-TEST_F(QtViewTest, ScreenshotOfTheMainPanel) {
+TEST_F(QtViewTest, ScreenshotOfTheMainPanel)
+{
     const int h = LoadPanel(0, "kx7468fp.uir", 19);
     ASSERT_GT(h, 0) << userint::last_error();
     ASSERT_EQ(SetPanelAttribute(h, ATTR_TOP, VAL_AUTO_CENTER), 0);
@@ -521,7 +574,8 @@ TEST_F(QtViewTest, ScreenshotOfTheMainPanel) {
     EXPECT_EQ(image.size(), view_->panel_widget(h)->size());
 }
 
-TEST_F(QtViewTest, ScreenshotOfAPanelNeverShownHasItsControlsPainted) {
+TEST_F(QtViewTest, ScreenshotOfAPanelNeverShownHasItsControlsPainted)
+{
     const int h = load();
     const fs::path png = qt_test::output_dir() / "view_test_panel.png";
     ASSERT_TRUE(view_->save_screenshot(h, png.string()));
@@ -532,7 +586,8 @@ TEST_F(QtViewTest, ScreenshotOfAPanelNeverShownHasItsControlsPainted) {
     const QRgb background = image.pixel(0, 0);
     int other = 0;
     for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) other += image.pixel(x, y) != background;
+        for (int x = 0; x < image.width(); x += 2)
+            other += image.pixel(x, y) != background;
     EXPECT_GT(other, 200);
     EXPECT_FALSE(view_->save_screenshot(h + 1000, png.string()));
 }
@@ -540,7 +595,8 @@ TEST_F(QtViewTest, ScreenshotOfAPanelNeverShownHasItsControlsPainted) {
 // ---------------------------------------------------------------------------
 // Popups and the busy cursor
 
-TEST_F(QtViewTest, MessagePopupIsModalOverTheActivePanelAndPlainText) {
+TEST_F(QtViewTest, MessagePopupIsModalOverTheActivePanelAndPlainText)
+{
     const int h = load_shown();
     QString title, text;
     QWidget* parent = nullptr;
@@ -561,7 +617,8 @@ TEST_F(QtViewTest, MessagePopupIsModalOverTheActivePanelAndPlainText) {
     EXPECT_EQ(parent, view_->panel_widget(h));
 }
 
-TEST_F(QtViewTest, ConfirmPopupAnswersYesOnlyForYes) {
+TEST_F(QtViewTest, ConfirmPopupAnswersYesOnlyForYes)
+{
     load_shown();
     const struct {
         QMessageBox::StandardButton press;
@@ -575,7 +632,8 @@ TEST_F(QtViewTest, ConfirmPopupAnswersYesOnlyForYes) {
             title = box->windowTitle();
             box->button(c.press)->click();
         });
-        EXPECT_EQ(ConfirmPopup("Demonstration", "No generator was found. Run the demonstration?"), c.expected);
+        EXPECT_EQ(ConfirmPopup("Demonstration", "No generator was found. Run the demonstration?"),
+                  c.expected);
         EXPECT_EQ(title, "Demonstration");
     }
     // Escape is no.
@@ -583,7 +641,8 @@ TEST_F(QtViewTest, ConfirmPopupAnswersYesOnlyForYes) {
     EXPECT_EQ(ConfirmPopup("Quit", "Really?"), 0);
 }
 
-TEST_F(QtViewTest, FileSelectPopupOffersTheTypesAndReturnsTheChoice) {
+TEST_F(QtViewTest, FileSelectPopupOffersTheTypesAndReturnsTheChoice)
+{
     load_shown();
     const fs::path wav = dir_ / "ramp.wav";
     std::ofstream(wav) << "x";
@@ -598,8 +657,8 @@ TEST_F(QtViewTest, FileSelectPopupOffersTheTypesAndReturnsTheChoice) {
         static_cast<QDialog*>(dialog)->accept();
     });
     char path[MAX_PATHNAME_LEN] = {};
-    EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.wav", "*.wav;*.asc", "Load waveform", VAL_LOAD_BUTTON, 0, 1, 1, 0,
-                              path),
+    EXPECT_EQ(FileSelectPopup(dir_.c_str(), "*.wav", "*.wav;*.asc", "Load waveform",
+                              VAL_LOAD_BUTTON, 0, 1, 1, 0, path),
               VAL_EXISTING_FILE_SELECTED);
     EXPECT_EQ(fs::path(path), wav);
     EXPECT_EQ(filters, QStringList{"Files (*.wav *.asc)"});
@@ -609,7 +668,8 @@ TEST_F(QtViewTest, FileSelectPopupOffersTheTypesAndReturnsTheChoice) {
     EXPECT_EQ(view_->file_select_popup(dir_.string(), "", "*.asc", "Load"), std::nullopt);
 }
 
-TEST(FileDialogFilter, TypeListsBecomeOneQtFilter) {
+TEST(FileDialogFilter, TypeListsBecomeOneQtFilter)
+{
     const struct {
         const char* types;
         const char* filter;
@@ -620,10 +680,12 @@ TEST(FileDialogFilter, TypeListsBecomeOneQtFilter) {
         {"", "All files (*)"},
         {";;", "All files (*)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(userint::qt::file_dialog_filter(c.types), c.filter) << c.types;
+    for (const auto& c : cases)
+        EXPECT_EQ(userint::qt::file_dialog_filter(c.types), c.filter) << c.types;
 }
 
-TEST_F(QtViewTest, WaitCursorIsOneOverrideHoweverOftenTurnedOn) {
+TEST_F(QtViewTest, WaitCursorIsOneOverrideHoweverOftenTurnedOn)
+{
     cursor_overrides();
     EXPECT_EQ(SetWaitCursor(1), 0);
     EXPECT_EQ(SetWaitCursor(1), 0);
@@ -644,7 +706,8 @@ TEST_F(QtViewTest, WaitCursorIsOneOverrideHoweverOftenTurnedOn) {
 // ---------------------------------------------------------------------------
 // The pump
 
-TEST_F(QtViewTest, IdlePumpWakesForAClickAndDelayKeepsPainting) {
+TEST_F(QtViewTest, IdlePumpWakesForAClickAndDelayKeepsPainting)
+{
     using clock = std::chrono::steady_clock;
     const int h = load_shown();
     // The wait ends when input arrives, not when the wait time is up.

@@ -35,15 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"vxi?*instr", "VXI0::1::INSTR", true},
         MatchCase{"VXI?*INSTR", "vxi0::1::instr", true},
         MatchCase{"VXI?*INSTR", "VXI0::1::INSTR::X", false},  // anchored at the end
-        MatchCase{"VXI?*INSTR", "VXIINSTR", true},  // "?*" is any number of any character
-        MatchCase{"VXI?INSTR", "VXIINSTR", false},  // '?' alone is exactly one
+        MatchCase{"VXI?*INSTR", "VXIINSTR", true},            // "?*" is any number of any character
+        MatchCase{"VXI?INSTR", "VXIINSTR", false},            // '?' alone is exactly one
         MatchCase{"VXI?*INSTR", "VXI0::1::MEMACC", false},
         // '*' repeats what precedes it, zero or more times
-        MatchCase{"AB*", "A", true},
-        MatchCase{"AB*", "ABBB", true},
-        MatchCase{"AB*", "ABA", false},
-        MatchCase{"?*", "anything at all", true},
-        MatchCase{"?*", "", true},
+        MatchCase{"AB*", "A", true}, MatchCase{"AB*", "ABBB", true}, MatchCase{"AB*", "ABA", false},
+        MatchCase{"?*", "anything at all", true}, MatchCase{"?*", "", true},
         // Classes, '+', groups, alternatives, escapes
         MatchCase{"VXI0::[0-9]::INSTR", "VXI0::7::INSTR", true},
         MatchCase{"VXI0::[0-9]::INSTR", "VXI0::12::INSTR", false},
@@ -54,17 +51,17 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"(GPIB-)*VXI?*INSTR", "GPIB-VXI0::9::INSTR", true},
         MatchCase{"(GPIB-)*VXI?*INSTR", "VXI0::1::INSTR", true},
         MatchCase{"VXI?*|GPIB?*", "GPIB0::1::INSTR", true},
-        MatchCase{"VXI?*|GPIB?*", "ASRL1::INSTR", false},
-        MatchCase{"A\\*B", "A*B", true},
+        MatchCase{"VXI?*|GPIB?*", "ASRL1::INSTR", false}, MatchCase{"A\\*B", "A*B", true},
         MatchCase{"A\\*B", "AB", false},
         // Nested repeats must neither loop nor take exponential time
         MatchCase{"(A*)*B", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAC", false},
-        MatchCase{"(A*)*B", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", true}));
+        MatchCase{"(A*)*B", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB",
+                  true}));
 
 TEST(Expression, MalformedExpressionsAreInvalidAndMatchNothing)
 {
-    for (const char* bad : {"", "*VXI", "+VXI", "VXI[0-9", "(VXI", "VXI)", "A||B", "|A", "()", "[9-0]",
-                            "VXI\\", "VXI?*INSTR{VI_ATTR_SLOT==1}"}) {
+    for (const char* bad : {"", "*VXI", "+VXI", "VXI[0-9", "(VXI", "VXI)", "A||B", "|A", "()",
+                            "[9-0]", "VXI\\", "VXI?*INSTR{VI_ATTR_SLOT==1}"}) {
         EXPECT_FALSE(valid_expression(bad)) << '"' << bad << '"';
         EXPECT_FALSE(match_expression(bad, "VXI0::1::INSTR")) << '"' << bad << '"';
     }

@@ -13,7 +13,10 @@
 
 class FakeDevice : public visa::sim::Device {
 public:
-    explicit FakeDevice(std::map<ViAttr, ViAttrState> attributes = {}) : attributes_(std::move(attributes)) {}
+    explicit FakeDevice(std::map<ViAttr, ViAttrState> attributes = {})
+        : attributes_(std::move(attributes))
+    {
+    }
 
     bool attribute(ViAttr attr, ViAttrState& value) const override
     {

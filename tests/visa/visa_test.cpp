@@ -20,7 +20,10 @@ using namespace std::chrono_literals;
 
 std::map<ViAttr, ViAttrState> generator_attributes(ViAttrState la, ViAttrState slot)
 {
-    return {{VI_ATTR_MANF_ID, 3412}, {VI_ATTR_MODEL_CODE, 7468}, {VI_ATTR_VXI_LA, la}, {VI_ATTR_SLOT, slot}};
+    return {{VI_ATTR_MANF_ID, 3412},
+            {VI_ATTR_MODEL_CODE, 7468},
+            {VI_ATTR_VXI_LA, la},
+            {VI_ATTR_SLOT, slot}};
 }
 
 class Visa : public ::testing::Test {
@@ -32,7 +35,8 @@ protected:
     }
     void TearDown() override { Bus::instance().clear(); }
 
-    std::shared_ptr<FakeDevice> add(const std::string& resource, std::map<ViAttr, ViAttrState> attributes = {})
+    std::shared_ptr<FakeDevice> add(const std::string& resource,
+                                    std::map<ViAttr, ViAttrState> attributes = {})
     {
         auto device = std::make_shared<FakeDevice>(std::move(attributes));
         Bus::instance().add(resource, device);
@@ -46,7 +50,8 @@ protected:
     }
     static ViStatus write(ViSession s, const std::string& text, ViUInt32* count = nullptr)
     {
-        return viWrite(s, reinterpret_cast<ViConstBuf>(text.data()), static_cast<ViUInt32>(text.size()), count);
+        return viWrite(s, reinterpret_cast<ViConstBuf>(text.data()),
+                       static_cast<ViUInt32>(text.size()), count);
     }
     // Reads with a buffer of `size`; returns the status and fills `text`.
     static ViStatus read(ViSession s, std::string& text, ViUInt32 size = 256)
@@ -97,7 +102,8 @@ TEST_F(Visa, ClosingAResourceManagerClosesItsSessionsAndLists)
     ViUInt32 tmo = 0;
     EXPECT_EQ(viGetAttribute(mine, VI_ATTR_TMO_VALUE, &tmo), VI_ERROR_INV_OBJECT);
     EXPECT_EQ(viFindNext(list, nullptr), VI_ERROR_INV_OBJECT);
-    EXPECT_EQ(viGetAttribute(theirs, VI_ATTR_TMO_VALUE, &tmo), VI_SUCCESS);  // another manager's session
+    EXPECT_EQ(viGetAttribute(theirs, VI_ATTR_TMO_VALUE, &tmo),
+              VI_SUCCESS);  // another manager's session
 }
 
 TEST_F(Visa, ClearingTheBusClosesEverythingAndDropsTheTap)
@@ -161,8 +167,9 @@ TEST_F(Visa, SearchFailures)
     EXPECT_EQ(viFindRsrc(rm, nullptr, &list, &count, desc.data()), VI_ERROR_INV_EXPR);
 
     const ViSession s = open("VXI0::1::INSTR");
-    EXPECT_EQ(viFindRsrc(s, "?*", &list, &count, desc.data()), VI_ERROR_INV_OBJECT);  // not a manager
-    EXPECT_EQ(viFindNext(s, desc.data()), VI_ERROR_INV_OBJECT);                        // not a list
+    EXPECT_EQ(viFindRsrc(s, "?*", &list, &count, desc.data()),
+              VI_ERROR_INV_OBJECT);                              // not a manager
+    EXPECT_EQ(viFindNext(s, desc.data()), VI_ERROR_INV_OBJECT);  // not a list
 
     // Count and descriptor are optional.
     EXPECT_EQ(viFindRsrc(rm, "?*", &list, nullptr, nullptr), VI_SUCCESS);
@@ -175,15 +182,18 @@ TEST_F(Visa, DescriptorsFitTheFindBuffer)
     const std::string longest = "VXI0::" + std::string(VI_FIND_BUFLEN - 1 - 13, '7') + "::INSTR";
     ASSERT_EQ(longest.size(), static_cast<std::size_t>(VI_FIND_BUFLEN - 1));
     add(longest);
-    EXPECT_THROW(add("VXI0::" + std::string(VI_FIND_BUFLEN, '8') + "::INSTR"), std::invalid_argument);
-    EXPECT_THROW(add("vxi0::" + longest.substr(6)), std::invalid_argument);  // same name, other case
+    EXPECT_THROW(add("VXI0::" + std::string(VI_FIND_BUFLEN, '8') + "::INSTR"),
+                 std::invalid_argument);
+    EXPECT_THROW(add("vxi0::" + longest.substr(6)),
+                 std::invalid_argument);  // same name, other case
 
     std::array<ViChar, VI_FIND_BUFLEN + 8> guarded{};
     guarded.fill('#');
     ViFindList list = VI_NULL;
     ASSERT_EQ(viFindRsrc(rm, "?*", &list, nullptr, guarded.data()), VI_SUCCESS);
     EXPECT_EQ(std::string(guarded.data()), longest);
-    for (std::size_t i = VI_FIND_BUFLEN; i < guarded.size(); ++i) EXPECT_EQ(guarded[i], '#') << i;
+    for (std::size_t i = VI_FIND_BUFLEN; i < guarded.size(); ++i)
+        EXPECT_EQ(guarded[i], '#') << i;
 }
 
 // --- Open and attributes -----------------------------------------------------
@@ -250,9 +260,11 @@ TEST_F(Visa, AttributeFailures)
     EXPECT_EQ(viGetAttribute(s, 0x3FFF0FFFu, &value), VI_ERROR_NSUP_ATTR);
     EXPECT_EQ(viGetAttribute(s, VI_ATTR_MANF_ID, nullptr), VI_ERROR_INV_PARAMETER);
     EXPECT_EQ(viGetAttribute(0x7FFFFFF0u, VI_ATTR_MANF_ID, &value), VI_ERROR_INV_OBJECT);
-    EXPECT_EQ(viGetAttribute(rm, VI_ATTR_MANF_ID, &value), VI_ERROR_NSUP_ATTR);  // a manager has no device
+    EXPECT_EQ(viGetAttribute(rm, VI_ATTR_MANF_ID, &value),
+              VI_ERROR_NSUP_ATTR);  // a manager has no device
 
-    for (ViAttr readonly : {VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA, VI_ATTR_SLOT, VI_ATTR_RSRC_NAME})
+    for (ViAttr readonly :
+         {VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA, VI_ATTR_SLOT, VI_ATTR_RSRC_NAME})
         EXPECT_EQ(viSetAttribute(s, readonly, 1), VI_ERROR_ATTR_READONLY) << std::hex << readonly;
     EXPECT_EQ(viSetAttribute(s, 0x3FFF0FFFu, 1), VI_ERROR_NSUP_ATTR);
     EXPECT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 0x1'0000'0000ull), VI_ERROR_NSUP_ATTR_STATE);
@@ -418,8 +430,14 @@ TEST_F(Visa, TheTapSeesEveryMessageOnce)
 {
     struct Recorder : visa::sim::TrafficTap {
         std::vector<std::string> lines;
-        void written(const std::string& r, const std::string& m) override { lines.push_back(r + " < " + m); }
-        void read(const std::string& r, const std::string& m) override { lines.push_back(r + " > " + m); }
+        void written(const std::string& r, const std::string& m) override
+        {
+            lines.push_back(r + " < " + m);
+        }
+        void read(const std::string& r, const std::string& m) override
+        {
+            lines.push_back(r + " > " + m);
+        }
     } tap;
     auto device = add("VXI0::1::INSTR");
     device->set_echo(true);
@@ -430,12 +448,14 @@ TEST_F(Visa, TheTapSeesEveryMessageOnce)
     EXPECT_EQ(read(s, text, 3), VI_SUCCESS_MAX_CNT);  // read in two parts, seen once
     EXPECT_EQ(read(s, text), VI_SUCCESS);
     Bus::instance().set_tap(nullptr);
-    EXPECT_EQ(tap.lines, (std::vector<std::string>{"VXI0::1::INSTR < *IDN?", "VXI0::1::INSTR > echo *IDN?"}));
+    EXPECT_EQ(tap.lines,
+              (std::vector<std::string>{"VXI0::1::INSTR < *IDN?", "VXI0::1::INSTR > echo *IDN?"}));
 }
 
 TEST_F(Visa, SessionsWorkFromSeveralThreads)
 {
-    for (int i = 0; i < 4; ++i) add("VXI0::" + std::to_string(i + 1) + "::INSTR")->set_echo(true);
+    for (int i = 0; i < 4; ++i)
+        add("VXI0::" + std::to_string(i + 1) + "::INSTR")->set_echo(true);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -449,13 +469,15 @@ TEST_F(Visa, SessionsWorkFromSeveralThreads)
                 }
                 const std::string message = "Q" + std::to_string(round);
                 std::string text;
-                if (write(s, message) != VI_SUCCESS || read(s, text) != VI_SUCCESS || text != "echo " + message + "\n")
+                if (write(s, message) != VI_SUCCESS || read(s, text) != VI_SUCCESS ||
+                    text != "echo " + message + "\n")
                     ++failures;
                 if (viClose(s) != VI_SUCCESS) ++failures;
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(failures.load(), 0);
 }
 

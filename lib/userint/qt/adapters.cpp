@@ -26,7 +26,8 @@ struct Range {
 
 bool is_integer_type(int dataType) { return dataType != VAL_DOUBLE && dataType != VAL_STRING; }
 
-Range type_range(int dataType) {
+Range type_range(int dataType)
+{
     switch (dataType) {
     case VAL_CHAR: return {-128.0, 127.0};
     case VAL_SHORT_INTEGER: return {-32768.0, 32767.0};
@@ -38,22 +39,27 @@ Range type_range(int dataType) {
 }
 
 // The live range of a control: its own limits, kept inside its type's range.
-Range live_range(const Control& c, int dataType) {
+Range live_range(const Control& c, int dataType)
+{
     const Range t = type_range(dataType);
-    Range r{std::clamp(c.min.value_or(t.lo), t.lo, t.hi), std::clamp(c.max.value_or(t.hi), t.lo, t.hi)};
+    Range r{std::clamp(c.min.value_or(t.lo), t.lo, t.hi),
+            std::clamp(c.max.value_or(t.hi), t.lo, t.hi)};
     if (r.hi < r.lo) r.hi = r.lo;
     return r;
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool same_items(const std::vector<ListItem>& a, const std::vector<ListItem>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ListItem& x, const ListItem& y) {
-        return x.label == y.label && x.value == y.value;
-    });
+bool same_items(const std::vector<ListItem>& a, const std::vector<ListItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ListItem& x, const ListItem& y) {
+                          return x.label == y.label && x.value == y.value;
+                      });
 }
 
-QString number_text(double v, int dataType, int precision) {
+QString number_text(double v, int dataType, int precision)
+{
     if (is_integer_type(dataType)) return QString::number(static_cast<qlonglong>(std::llround(v)));
     if (precision > 0) return QString::number(v, 'f', std::min(precision, 15));
     return QString::number(v, 'g', 12);
@@ -68,8 +74,10 @@ public:
     QSize minimumSizeHint() const override { return capped(QDoubleSpinBox::minimumSizeHint()); }
 
 private:
-    QSize capped(QSize s) const {
-        const int widest = fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0')) + suffix()) + 40;
+    QSize capped(QSize s) const
+    {
+        const int widest =
+            fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0')) + suffix()) + 40;
         s.setWidth(std::min(s.width(), widest));
         return s;
     }
@@ -81,7 +89,8 @@ constexpr int kMinNumberWidth = 110;
 
 class NumericAdapter final : public ControlAdapter {
 public:
-    NumericAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d) {
+    NumericAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d)
+    {
         const Range t = type_range(d.dataType);
         const QString suffix = d.unit.empty() ? QString() : QStringLiteral(" ") + qs(d.unit);
         if (is_integer_type(d.dataType) && t.lo >= std::numeric_limits<int>::min() &&
@@ -90,7 +99,8 @@ public:
             ints_->setKeyboardTracking(false);
             ints_->setSuffix(suffix);
             ints_->setSingleStep(std::max(1, static_cast<int>(std::lround(d.step))));
-            QObject::connect(ints_, &QSpinBox::valueChanged, ints_, [this](int v) { commit_number(v); });
+            QObject::connect(ints_, &QSpinBox::valueChanged, ints_,
+                             [this](int v) { commit_number(v); });
             field_ = ints_;
         } else {
             // Doubles, and integer types wider than a QSpinBox can hold.
@@ -109,7 +119,8 @@ public:
     QWidget* widget() const override { return field_; }
 
 protected:
-    void show_value(const Control& c) override {
+    void show_value(const Control& c) override
+    {
         const Range r = live_range(c, desc_.dataType);
         const double v = std::clamp(c.number, r.lo, r.hi);
         if (ints_) {
@@ -129,7 +140,8 @@ private:
 
 class TextAdapter final : public ControlAdapter {
 public:
-    TextAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), edit_(new QLineEdit) {
+    TextAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), edit_(new QLineEdit)
+    {
         edit_->setMinimumWidth(160);
         // Return, or leaving the field after a change; only a real change is input.
         QObject::connect(edit_, &QLineEdit::editingFinished, edit_, [this] {
@@ -141,7 +153,8 @@ public:
     QWidget* widget() const override { return edit_; }
 
 protected:
-    void show_value(const Control& c) override {
+    void show_value(const Control& c) override
+    {
         const QString t = qs(c.text);
         if (edit_->text() != t) edit_->setText(t);
     }
@@ -152,7 +165,8 @@ private:
 
 class RingAdapter final : public ControlAdapter {
 public:
-    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new QComboBox) {
+    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new QComboBox)
+    {
         box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box_->setMinimumWidth(kMinNumberWidth);
         QObject::connect(box_, &QComboBox::activated, box_, [this](int index) {
@@ -163,10 +177,12 @@ public:
     QWidget* widget() const override { return box_; }
 
 protected:
-    void show_value(const Control& c) override {
+    void show_value(const Control& c) override
+    {
         if (!same_items(shown_, c.items)) {
             box_->clear();
-            for (const ListItem& item : c.items) box_->addItem(qs(item.label), item.value);
+            for (const ListItem& item : c.items)
+                box_->addItem(qs(item.label), item.value);
             shown_ = c.items;
         }
         box_->setCurrentIndex(c.itemIndex);
@@ -183,7 +199,8 @@ private:
 class ListAdapter final : public ControlAdapter, public QObject {
 public:
     ListAdapter(int panel, const CtrlDesc& d)
-        : ControlAdapter(panel, d), list_(new QListWidget), viewport_(list_->viewport()) {
+        : ControlAdapter(panel, d), list_(new QListWidget), viewport_(list_->viewport())
+    {
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setMinimumWidth(140);
         list_->setMinimumHeight(list_->fontMetrics().height() * 5);
@@ -202,7 +219,8 @@ public:
 
     // Also sees the events of the list's own destruction: the event type is
     // tested before the list is touched.
-    bool eventFilter(QObject* watched, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
         if (e->type() == QEvent::MouseButtonPress && watched == viewport_) {
             rowAtPress_ = list_->currentRow();
         } else if (e->type() == QEvent::KeyPress && watched == list_) {
@@ -216,10 +234,12 @@ public:
     }
 
 protected:
-    void show_value(const Control& c) override {
+    void show_value(const Control& c) override
+    {
         if (!same_items(shown_, c.items)) {
             list_->clear();
-            for (const ListItem& item : c.items) list_->addItem(qs(item.label));
+            for (const ListItem& item : c.items)
+                list_->addItem(qs(item.label));
             shown_ = c.items;
         }
         list_->setCurrentRow(c.itemIndex);
@@ -227,7 +247,8 @@ protected:
     }
 
 private:
-    void recommit(int row) {
+    void recommit(int row)
+    {
         const Control* c = model();
         if (c && row >= 0 && row == c->itemIndex) post(EVENT_COMMIT);
     }
@@ -240,7 +261,8 @@ private:
 // A switch shows the caption of its present state.
 class SwitchAdapter final : public ControlAdapter {
 public:
-    SwitchAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+    SwitchAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    {
         button_->setCheckable(true);
         button_->setToolTip(qs(d.offText + " / " + d.onText));
         const QFontMetrics fm = button_->fontMetrics();
@@ -253,7 +275,8 @@ public:
     QWidget* widget() const override { return button_; }
 
 protected:
-    void show_value(const Control& c) override {
+    void show_value(const Control& c) override
+    {
         const bool on = c.number != 0.0;
         button_->setChecked(on);
         button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
@@ -265,7 +288,8 @@ private:
 
 class ToggleAdapter final : public ControlAdapter {
 public:
-    ToggleAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+    ToggleAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    {
         button_->setCheckable(true);
         button_->setText(literal_caption(d.label));
         QObject::connect(button_, &QPushButton::clicked, button_,
@@ -282,7 +306,8 @@ private:
 
 class ButtonAdapter final : public ControlAdapter {
 public:
-    ButtonAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton) {
+    ButtonAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    {
         button_->setText(literal_caption(d.label));
         button_->setAutoDefault(false);
         QObject::connect(button_, &QPushButton::clicked, button_, [this] { post(EVENT_COMMIT); });
@@ -298,7 +323,8 @@ private:
 
 class IndicatorAdapter final : public ControlAdapter {
 public:
-    IndicatorAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), field_(new QLineEdit) {
+    IndicatorAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), field_(new QLineEdit)
+    {
         field_->setReadOnly(true);
         field_->setFocusPolicy(Qt::ClickFocus);  // readable and copyable, not a tab stop
         field_->setMinimumWidth(kMinNumberWidth);
@@ -310,10 +336,13 @@ public:
     QWidget* widget() const override { return field_; }
 
 protected:
-    void show_value(const Control& c) override {
-        QString t = desc_.dataType == VAL_STRING ? qs(c.text)
-                                                  : number_text(c.number, desc_.dataType, desc_.precision);
-        if (desc_.dataType != VAL_STRING && !desc_.unit.empty()) t += QStringLiteral(" ") + qs(desc_.unit);
+    void show_value(const Control& c) override
+    {
+        QString t = desc_.dataType == VAL_STRING
+                        ? qs(c.text)
+                        : number_text(c.number, desc_.dataType, desc_.precision);
+        if (desc_.dataType != VAL_STRING && !desc_.unit.empty())
+            t += QStringLiteral(" ") + qs(desc_.unit);
         if (field_->text() != t) {
             field_->setText(t);
             field_->setCursorPosition(0);
@@ -326,7 +355,8 @@ private:
 
 class LabelAdapter final : public ControlAdapter {
 public:
-    LabelAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), text_(new QLabel) {
+    LabelAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), text_(new QLabel)
+    {
         text_->setTextFormat(Qt::PlainText);
         text_->setWordWrap(true);
         text_->setText(qs(d.label));
@@ -344,15 +374,20 @@ private:
 
 // ---------------------------------------------------------------------------
 
-ControlAdapter::ControlAdapter(int panelHandle, const CtrlDesc& desc) : panel_(panelHandle), desc_(desc) {}
+ControlAdapter::ControlAdapter(int panelHandle, const CtrlDesc& desc)
+    : panel_(panelHandle), desc_(desc)
+{
+}
 
-bool ControlAdapter::is_button() const {
+bool ControlAdapter::is_button() const
+{
     return desc_.kind == CtrlKind::Button || desc_.kind == CtrlKind::Toggle;
 }
 
 bool ControlAdapter::takes_label() const { return !is_button() && desc_.kind != CtrlKind::Label; }
 
-void ControlAdapter::show(const Control& control) {
+void ControlAdapter::show(const Control& control)
+{
     QWidget* w = widget();
     {
         const QSignalBlocker block(w);
@@ -365,18 +400,24 @@ void ControlAdapter::show(const Control& control) {
     if (label_ && label_->parentWidget()) label_->setHidden(!control.visible);
 }
 
-const Control* ControlAdapter::model() const {
+const Control* ControlAdapter::model() const
+{
     Panel* p = Toolkit::instance().panel(panel_);
     return p ? p->control(desc_.id) : nullptr;
 }
 
-void ControlAdapter::resync() {
+void ControlAdapter::resync()
+{
     if (const Control* c = model()) show(*c);
 }
 
-void ControlAdapter::post(int event) const { Toolkit::instance().post_event(panel_, desc_.id, event); }
+void ControlAdapter::post(int event) const
+{
+    Toolkit::instance().post_event(panel_, desc_.id, event);
+}
 
-void ControlAdapter::commit_number(double value) {
+void ControlAdapter::commit_number(double value)
+{
     if (Toolkit::instance().operator_set_number(panel_, desc_.id, value) >= 0) {
         post(EVENT_VAL_CHANGED);
         post(EVENT_COMMIT);
@@ -384,7 +425,8 @@ void ControlAdapter::commit_number(double value) {
     resync();
 }
 
-void ControlAdapter::commit_text(const std::string& value) {
+void ControlAdapter::commit_text(const std::string& value)
+{
     if (Toolkit::instance().operator_set_text(panel_, desc_.id, value) >= 0) {
         post(EVENT_VAL_CHANGED);
         post(EVENT_COMMIT);
@@ -392,7 +434,8 @@ void ControlAdapter::commit_text(const std::string& value) {
     resync();
 }
 
-void ControlAdapter::commit_index(int index) {
+void ControlAdapter::commit_index(int index)
+{
     if (Toolkit::instance().operator_set_index(panel_, desc_.id, index) >= 0) {
         post(EVENT_VAL_CHANGED);
         post(EVENT_COMMIT);
@@ -400,11 +443,13 @@ void ControlAdapter::commit_index(int index) {
     resync();
 }
 
-QString literal_caption(const std::string& text) {
+QString literal_caption(const std::string& text)
+{
     return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-std::unique_ptr<ControlAdapter> make_adapter(int panelHandle, const CtrlDesc& desc) {
+std::unique_ptr<ControlAdapter> make_adapter(int panelHandle, const CtrlDesc& desc)
+{
     switch (desc.kind) {
     case CtrlKind::Numeric: return std::make_unique<NumericAdapter>(panelHandle, desc);
     case CtrlKind::Text: return std::make_unique<TextAdapter>(panelHandle, desc);

@@ -55,7 +55,8 @@ struct Section {
     std::vector<ControlAdapter*> members;
 };
 
-Section make_section(QGroupBox* box) {
+Section make_section(QGroupBox* box)
+{
     Section s;
     s.box = box;
     s.host = box ? static_cast<QWidget*>(box) : new QWidget;
@@ -74,7 +75,8 @@ Section make_section(QGroupBox* box) {
     return s;
 }
 
-void place(Section& s, ControlAdapter& a) {
+void place(Section& s, ControlAdapter& a)
+{
     QWidget* w = a.widget();
     if (a.is_button()) {
         s.buttons->addWidget(w, s.buttonCount / kButtonsPerRow, s.buttonCount % kButtonsPerRow);
@@ -112,12 +114,14 @@ struct QtView::Impl {
     std::vector<int> shown;  // displayed panels, the most recent last
     bool cursorOverridden = false;
 
-    PanelView* find(int handle) {
+    PanelView* find(int handle)
+    {
         auto it = panels.find(handle);
         return it == panels.end() || !it->second->window ? nullptr : it->second.get();
     }
 
-    void forget(int handle) {
+    void forget(int handle)
+    {
         shown.erase(std::remove(shown.begin(), shown.end(), handle), shown.end());
         auto it = panels.find(handle);
         if (it == panels.end()) return;
@@ -126,7 +130,8 @@ struct QtView::Impl {
         panels.erase(it);
     }
 
-    void build(PanelView& pv, const Panel& p) {
+    void build(PanelView& pv, const Panel& p)
+    {
         QWidget* parentWindow = nullptr;
         if (p.parent != 0)
             if (PanelView* parent = find(p.parent)) parentWindow = parent->window;
@@ -202,7 +207,8 @@ struct QtView::Impl {
             delete bottom;
     }
 
-    void show_control(PanelView& pv, const Control& c) {
+    void show_control(PanelView& pv, const Control& c)
+    {
         const int id = c.desc ? c.desc->id : 0;
         auto it = pv.adapters.find(id);
         if (it == pv.adapters.end()) return;
@@ -212,8 +218,9 @@ struct QtView::Impl {
         // A group whose every control is hidden is hidden with them.
         for (const Section& s : pv.groups) {
             if (s.box != g->second) continue;
-            const bool any = std::any_of(s.members.begin(), s.members.end(),
-                                         [](const ControlAdapter* a) { return !a->widget()->isHidden(); });
+            const bool any =
+                std::any_of(s.members.begin(), s.members.end(),
+                            [](const ControlAdapter* a) { return !a->widget()->isHidden(); });
             if (s.box->isHidden() == !any) continue;
             s.box->setHidden(!any);
             // The window takes the size of what it shows now, once the layout
@@ -226,7 +233,8 @@ struct QtView::Impl {
         }
     }
 
-    static void centre(QWidget* win) {
+    static void centre(QWidget* win)
+    {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect avail = screen->availableGeometry();
@@ -236,7 +244,8 @@ struct QtView::Impl {
         win->move(std::max(frame.left(), avail.left()), std::max(frame.top(), avail.top()));
     }
 
-    void place_window(PanelView& pv, const Panel& p) {
+    void place_window(PanelView& pv, const Panel& p)
+    {
         pv.window->setProperty(CENTRED_PROPERTY, p.centred);
         if (p.centred)
             centre(pv.window);
@@ -244,7 +253,8 @@ struct QtView::Impl {
             pv.window->move(p.left, p.top);
     }
 
-    void focus_active(PanelView& pv, const Panel& p) {
+    void focus_active(PanelView& pv, const Panel& p)
+    {
         pv.focusedCtrl = p.activeCtrl;
         auto it = pv.adapters.find(p.activeCtrl);
         if (it != pv.adapters.end()) it->second->widget()->setFocus(Qt::OtherFocusReason);
@@ -252,7 +262,8 @@ struct QtView::Impl {
 
     // The window a popup belongs over: the most recently shown panel that
     // takes input, else any shown panel.
-    QWidget* popup_parent() {
+    QWidget* popup_parent()
+    {
         QWidget* fallback = nullptr;
         for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
             PanelView* pv = find(*it);
@@ -265,7 +276,8 @@ struct QtView::Impl {
 
     // Handles what is pending, or else blocks until a native event arrives
     // or `d` has passed.
-    void wait_for_event(milliseconds d, Qt::TimerType type) {
+    void wait_for_event(milliseconds d, Qt::TimerType type)
+    {
         // Entered again from a handler inside the wait, the shared timer is busy.
         const bool nested = waiting;
         std::optional<QTimer> local;
@@ -285,30 +297,36 @@ struct QtView::Impl {
 QtView::QtView()
     : impl_(qobject_cast<QApplication*>(QCoreApplication::instance())
                 ? std::make_unique<Impl>()
-                : throw std::logic_error("QtView needs a QApplication to exist first")) {
+                : throw std::logic_error("QtView needs a QApplication to exist first"))
+{
     // The program ends through QuitUserInterface; closing its last popup
     // while no panel is shown (the start-up questions) must not end Qt's loops.
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-QtView::~QtView() {
+QtView::~QtView()
+{
     if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
-    while (!impl_->panels.empty()) impl_->forget(impl_->panels.begin()->first);
+    while (!impl_->panels.empty())
+        impl_->forget(impl_->panels.begin()->first);
 }
 
-QWidget* QtView::panel_widget(int panelHandle) const {
+QWidget* QtView::panel_widget(int panelHandle) const
+{
     PanelView* pv = impl_->find(panelHandle);
     return pv ? pv->window.data() : nullptr;
 }
 
-QWidget* QtView::control_widget(int panelHandle, int controlId) const {
+QWidget* QtView::control_widget(int panelHandle, int controlId) const
+{
     PanelView* pv = impl_->find(panelHandle);
     if (!pv) return nullptr;
     auto it = pv->adapters.find(controlId);
     return it == pv->adapters.end() ? nullptr : it->second->widget();
 }
 
-bool QtView::save_screenshot(int panelHandle, const std::string& path) const {
+bool QtView::save_screenshot(int panelHandle, const std::string& path) const
+{
     PanelView* pv = impl_->find(panelHandle);
     if (!pv) return false;
     QWidget* win = pv->window;
@@ -319,11 +337,13 @@ bool QtView::save_screenshot(int panelHandle, const std::string& path) const {
     return !shot.isNull() && shot.save(qs(path), "PNG");
 }
 
-void QtView::panel_loaded(const Panel& p) {
+void QtView::panel_loaded(const Panel& p)
+{
     impl_->forget(p.handle);  // a handle the toolkit reuses after a reset
     auto pv = std::make_unique<PanelView>();
     impl_->build(*pv, p);
-    for (const auto& [id, c] : p.controls) impl_->show_control(*pv, c);
+    for (const auto& [id, c] : p.controls)
+        impl_->show_control(*pv, c);
     pv->window->setEnabled(!p.dimmed);
     pv->window->adjustSize();
     pv->loadTop = p.top;
@@ -331,7 +351,8 @@ void QtView::panel_loaded(const Panel& p) {
     impl_->panels[p.handle] = std::move(pv);
 }
 
-void QtView::panel_displayed(const Panel& p) {
+void QtView::panel_displayed(const Panel& p)
+{
     PanelView* pv = impl_->find(p.handle);
     if (!pv) return;
     impl_->place_window(*pv, p);
@@ -345,7 +366,8 @@ void QtView::panel_displayed(const Panel& p) {
     shown.push_back(p.handle);
 }
 
-void QtView::panel_hidden(const Panel& p) {
+void QtView::panel_hidden(const Panel& p)
+{
     auto& shown = impl_->shown;
     shown.erase(std::remove(shown.begin(), shown.end(), p.handle), shown.end());
     if (PanelView* pv = impl_->find(p.handle)) pv->window->hide();
@@ -353,26 +375,32 @@ void QtView::panel_hidden(const Panel& p) {
 
 void QtView::panel_discarded(int handle) { impl_->forget(handle); }
 
-void QtView::panel_changed(const Panel& p) {
+void QtView::panel_changed(const Panel& p)
+{
     PanelView* pv = impl_->find(p.handle);
     if (!pv) return;
     pv->window->setEnabled(!p.dimmed);
-    if (const QString title = qs(p.title); pv->window->windowTitle() != title) pv->window->setWindowTitle(title);
+    if (const QString title = qs(p.title); pv->window->windowTitle() != title)
+        pv->window->setWindowTitle(title);
     if (pv->window->isVisible()) impl_->place_window(*pv, p);
     if (p.activeCtrl != pv->focusedCtrl) impl_->focus_active(*pv, p);
 }
 
-void QtView::control_changed(const Panel& p, const Control& c) {
+void QtView::control_changed(const Panel& p, const Control& c)
+{
     if (PanelView* pv = impl_->find(p.handle)) impl_->show_control(*pv, c);
 }
 
-void QtView::message_popup(const std::string& title, const std::string& text) {
-    QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok, impl_->popup_parent());
+void QtView::message_popup(const std::string& title, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok,
+                    impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-bool QtView::confirm_popup(const std::string& title, const std::string& text) {
+bool QtView::confirm_popup(const std::string& title, const std::string& text)
+{
     QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
                     impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
@@ -385,18 +413,20 @@ bool QtView::confirm_popup(const std::string& title, const std::string& text) {
 std::optional<std::string> QtView::file_select_popup(const std::string& directory,
                                                      const std::string& defaultSpec,
                                                      const std::string& typeList,
-                                                     const std::string& title) {
+                                                     const std::string& title)
+{
     QString start = qs(directory);
     // A plain default name is preselected; a pattern is already the filter's job.
     if (!defaultSpec.empty() && defaultSpec.find_first_of("*?") == std::string::npos)
         start = QDir(start).filePath(qs(defaultSpec));
-    const QString path =
-        QFileDialog::getOpenFileName(impl_->popup_parent(), qs(title), start, qs(file_dialog_filter(typeList)));
+    const QString path = QFileDialog::getOpenFileName(impl_->popup_parent(), qs(title), start,
+                                                      qs(file_dialog_filter(typeList)));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
 
-void QtView::wait_cursor(bool on) {
+void QtView::wait_cursor(bool on)
+{
     if (on == impl_->cursorOverridden) return;  // one override at most, never stacked
     if (on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -405,32 +435,38 @@ void QtView::wait_cursor(bool on) {
     impl_->cursorOverridden = on;
 }
 
-void QtView::pump(std::chrono::milliseconds maxWait) {
+void QtView::pump(std::chrono::milliseconds maxWait)
+{
     if (maxWait.count() <= 0 || Toolkit::instance().events_pending())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     else
         impl_->wait_for_event(maxWait, Qt::CoarseTimer);
 }
 
-void QtView::delay(std::chrono::duration<double> d) {
+void QtView::delay(std::chrono::duration<double> d)
+{
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const double seconds = d.count();
     if (!(seconds > 0.0)) return;  // also NaN
     // Capped well inside the clock's range.
     const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
-    const auto deadline = steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
-    for (auto left = deadline - steady_clock::now(); left.count() > 0; left = deadline - steady_clock::now())
+    const auto deadline =
+        steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
+    for (auto left = deadline - steady_clock::now(); left.count() > 0;
+         left = deadline - steady_clock::now())
         impl_->wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer);
 }
 
-std::string file_dialog_filter(const std::string& typeList) {
+std::string file_dialog_filter(const std::string& typeList)
+{
     QStringList patterns;
     for (const QString& part : qs(typeList).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString pattern = part.trimmed();
         if (!pattern.isEmpty()) patterns << pattern;
     }
     if (patterns.isEmpty()) return "All files (*)";
-    return (QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")")).toStdString();
+    return (QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"))
+        .toStdString();
 }
 
 }  // namespace userint::qt

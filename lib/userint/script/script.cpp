@@ -70,12 +70,12 @@ std::string describe(const Action& action)
             return "choose the item of value " + number_text(c->number) + " in " + where;
         }
     }
-    if (std::holds_alternative<CallAction>(action))
-        return "call a test step";
+    if (std::holds_alternative<CallAction>(action)) return "call a test step";
     const auto& a = std::get<PopupAnswer>(action);
     switch (a.type) {
     case PopupAnswer::Type::Dismiss: return "dismiss a message popup";
-    case PopupAnswer::Type::Answer: return std::string("answer ") + (a.yes ? "yes" : "no") + " to a confirm popup";
+    case PopupAnswer::Type::Answer:
+        return std::string("answer ") + (a.yes ? "yes" : "no") + " to a confirm popup";
     case PopupAnswer::Type::ChooseFile: return "choose the file \"" + a.path + "\"";
     case PopupAnswer::Type::CancelFile: return "cancel a file selection";
     }
@@ -96,10 +96,8 @@ std::string displayed_panels()
 {
     std::string out;
     for (const Panel* p : Toolkit::instance().panels()) {
-        if (!p->displayed)
-            continue;
-        if (!out.empty())
-            out += ", ";
+        if (!p->displayed) continue;
+        if (!out.empty()) out += ", ";
         out += p->desc->name + " (" + std::to_string(p->desc->id) + ", handle " +
                std::to_string(p->handle) + (p->dimmed ? ", dimmed)" : ")");
     }
@@ -132,11 +130,13 @@ struct Operator::Impl {
     }
 
     // The answer for a popup of `kind`, which must be next in the script.
-    PopupAnswer take_answer(PopupRecord::Kind kind, const std::string& title, const std::string& text)
+    PopupAnswer take_answer(PopupRecord::Kind kind, const std::string& title,
+                            const std::string& text)
     {
         stuck = 0;
         if (!actions.empty())
-            if (const auto* a = std::get_if<PopupAnswer>(&actions.front()); a && a->kind() == kind) {
+            if (const auto* a = std::get_if<PopupAnswer>(&actions.front());
+                a && a->kind() == kind) {
                 PopupAnswer answer = *a;
                 actions.pop_front();
                 return answer;
@@ -151,14 +151,12 @@ struct Operator::Impl {
     std::string blocked_reason(Panel*& panel) const
     {
         panel = nullptr;
-        if (actions.empty())
-            return "the script is empty";
+        if (actions.empty()) return "the script is empty";
         const Action& next = actions.front();
         if (std::holds_alternative<PopupAnswer>(next))
             return "the next action is to " + describe(next) + ", but no popup is open";
         const auto* c = std::get_if<ControlAction>(&next);
-        if (!c)
-            return "";
+        if (!c) return "";
         panel = Toolkit::instance().displayed_panel(c->resourceId);
         if (!panel)
             return "the next action is to " + describe(next) + ", but " +
@@ -174,15 +172,11 @@ struct Operator::Impl {
         Toolkit& tk = Toolkit::instance();
         const std::string what = describe(Action{a});
         const CtrlDesc* d = panel.desc->control(a.control);
-        if (!d)
-            fail("cannot " + what + ": the panel has no such control");
+        if (!d) fail("cannot " + what + ": the panel has no such control");
         const Control* c = panel.control(d->id);
-        if (!c)
-            fail("cannot " + what + ": the panel has no such control");
-        if (c->dimmed)
-            fail("cannot " + what + ": the control is dimmed");
-        if (!c->visible)
-            fail("cannot " + what + ": the control is hidden");
+        if (!c) fail("cannot " + what + ": the panel has no such control");
+        if (c->dimmed) fail("cannot " + what + ": the control is dimmed");
+        if (!c->visible) fail("cannot " + what + ": the control is hidden");
 
         const CtrlKind kind = d->kind;
         auto refuse = [&](const char* hint) {
@@ -191,20 +185,17 @@ struct Operator::Impl {
         int status = 0;
         switch (a.type) {
         case ControlAction::Type::Set:
-            if (kind == CtrlKind::Ring || kind == CtrlKind::List)
-                refuse("use choose");
+            if (kind == CtrlKind::Ring || kind == CtrlKind::List) refuse("use choose");
             if (kind != CtrlKind::Numeric && kind != CtrlKind::Switch && kind != CtrlKind::Toggle)
                 refuse("set takes numeric controls, switches and toggles");
             status = tk.operator_set_number(panel.handle, d->id, a.number);
             break;
         case ControlAction::Type::SetText:
-            if (kind != CtrlKind::Text)
-                refuse("set_text takes text controls");
+            if (kind != CtrlKind::Text) refuse("set_text takes text controls");
             status = tk.operator_set_text(panel.handle, d->id, a.text);
             break;
         case ControlAction::Type::Press:
-            if (kind != CtrlKind::Button)
-                refuse("press takes buttons");
+            if (kind != CtrlKind::Button) refuse("press takes buttons");
             break;
         case ControlAction::Type::Toggle:
             if (kind != CtrlKind::Switch && kind != CtrlKind::Toggle)
@@ -217,8 +208,7 @@ struct Operator::Impl {
             status = tk.operator_set_number(panel.handle, d->id, a.number);
             break;
         }
-        if (status < 0)
-            fail("cannot " + what + ": " + last_error());
+        if (status < 0) fail("cannot " + what + ": " + last_error());
         if (a.type != ControlAction::Type::Press)
             tk.post_event(panel.handle, d->id, EVENT_VAL_CHANGED);
         tk.post_event(panel.handle, d->id, EVENT_COMMIT);
@@ -229,8 +219,7 @@ Operator::Operator() : impl_(std::make_unique<Impl>(*this)) {}
 
 Operator::~Operator()
 {
-    if (Toolkit::instance().view() == this)
-        Toolkit::instance().set_view(nullptr);
+    if (Toolkit::instance().view() == this) Toolkit::instance().set_view(nullptr);
 }
 
 Operator& Operator::set(int resourceId, const std::string& control, double value)
@@ -255,21 +244,34 @@ Operator& Operator::toggle(int resourceId, const std::string& control)
 
 Operator& Operator::choose(int resourceId, const std::string& control, int itemValue)
 {
-    return impl_->add(ControlAction{ControlAction::Type::Choose, resourceId, control, static_cast<double>(itemValue), {}});
+    return impl_->add(ControlAction{
+        ControlAction::Type::Choose, resourceId, control, static_cast<double>(itemValue), {}});
 }
 
-Operator& Operator::call(std::function<void()> step) { return impl_->add(CallAction{std::move(step)}); }
+Operator& Operator::call(std::function<void()> step)
+{
+    return impl_->add(CallAction{std::move(step)});
+}
 
-Operator& Operator::dismiss() { return impl_->add(PopupAnswer{PopupAnswer::Type::Dismiss, false, {}}); }
+Operator& Operator::dismiss()
+{
+    return impl_->add(PopupAnswer{PopupAnswer::Type::Dismiss, false, {}});
+}
 
-Operator& Operator::answer(bool yes) { return impl_->add(PopupAnswer{PopupAnswer::Type::Answer, yes, {}}); }
+Operator& Operator::answer(bool yes)
+{
+    return impl_->add(PopupAnswer{PopupAnswer::Type::Answer, yes, {}});
+}
 
 Operator& Operator::choose_file(const std::string& path)
 {
     return impl_->add(PopupAnswer{PopupAnswer::Type::ChooseFile, false, path});
 }
 
-Operator& Operator::cancel_file() { return impl_->add(PopupAnswer{PopupAnswer::Type::CancelFile, false, {}}); }
+Operator& Operator::cancel_file()
+{
+    return impl_->add(PopupAnswer{PopupAnswer::Type::CancelFile, false, {}});
+}
 
 void Operator::set_auto_dismiss(bool on) { impl_->autoDismiss = on; }
 
@@ -281,8 +283,7 @@ std::size_t Operator::pending_actions() const { return impl_->actions.size(); }
 
 void Operator::expect_finished() const
 {
-    if (impl_->actions.empty())
-        return;
+    if (impl_->actions.empty()) return;
     std::string list;
     for (const Action& a : impl_->actions)
         list += (list.empty() ? "" : "; ") + describe(a);
@@ -327,8 +328,7 @@ std::optional<std::string> Operator::file_select_popup(const std::string& direct
     impl_->popups.push_back({PopupRecord::Kind::FileSelect, title, typeList});
     impl_->fileRequests.push_back({directory, defaultSpec, typeList, title});
     const PopupAnswer a = impl_->take_answer(PopupRecord::Kind::FileSelect, title, typeList);
-    if (a.type == PopupAnswer::Type::CancelFile)
-        return std::nullopt;
+    if (a.type == PopupAnswer::Type::CancelFile) return std::nullopt;
     return a.path;
 }
 
@@ -348,10 +348,8 @@ void Operator::pump(std::chrono::milliseconds maxWait)
         auto step = std::move(std::get<CallAction>(im.actions.front()).step);
         im.actions.pop_front();
         im.stuck = 0;
-        if (step)
-            step();
-        if (tk.events_pending())
-            return;
+        if (step) step();
+        if (tk.events_pending()) return;
     }
     Panel* panel = nullptr;
     const std::string reason = im.blocked_reason(panel);

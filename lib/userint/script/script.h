@@ -73,8 +73,8 @@ public:
     Operator& call(std::function<void()> step);
 
     // Popup answers, consumed by the next popup of that kind.
-    Operator& dismiss();                         // message popup
-    Operator& answer(bool yes);                  // confirm popup
+    Operator& dismiss();                             // message popup
+    Operator& answer(bool yes);                      // confirm popup
     Operator& choose_file(const std::string& path);  // file selection
     Operator& cancel_file();
     // Answer every message popup without a script entry (still recorded).

@@ -11,7 +11,8 @@ extern int handler;
 // Panel handles, each shared by a group of panels of which at most one is open.
 extern int waveform_panel;    // standard waveforms, arbitrary, digital pulse, half cycle
 extern int modulation_panel;  // modulation off, AM, arbitrary AM, FM, FSK, ASK, PSK, FHOP, AHOP, 3D
-extern int setup_panel;       // about, sync, Lumetra, parameters, trigger, sequence, segment table, counter
+extern int
+    setup_panel;  // about, sync, Lumetra, parameters, trigger, sequence, segment table, counter
 extern int pll_panel;
 extern int delete_panel;
 extern int sweep_panel;
@@ -31,21 +32,20 @@ void run_panel_modally(int panel, int parent, int (*wait)(int));
 // Declares the close flag, the wait and the exit callback of one panel kind:
 //   FP_DECLARE_PANEL_LIFECYCLE(sine, exit_sine_panel);
 #define FP_DECLARE_PANEL_LIFECYCLE(x, exitCallback) \
-    extern int close_##x##_panel;                    \
-    int keep_displaying_##x(int panelHandle);        \
+    extern int close_##x##_panel; \
+    int keep_displaying_##x(int panelHandle); \
     int exitCallback(FP_CALLBACK_ARGS)
 
 // Defines them (in one source file) and registers the exit callback.  Where
 // the wait and the flag differ, use FP_DEFINE_PANEL_LIFECYCLE2.
-#define FP_DEFINE_PANEL_LIFECYCLE2(wait, flag, exitCallback)                     \
-    int close_##flag##_panel = 0;                                               \
+#define FP_DEFINE_PANEL_LIFECYCLE2(wait, flag, exitCallback) \
+    int close_##flag##_panel = 0; \
     int keep_displaying_##wait(int) { return keep_displaying(&close_##flag##_panel); } \
-    int exitCallback(FP_CALLBACK_ARGS)                                          \
-    {                                                                           \
-        if (event == EVENT_COMMIT)                                              \
-            close_##flag##_panel = 1;                                           \
-        return 0;                                                               \
-    }                                                                           \
+    int exitCallback(FP_CALLBACK_ARGS) \
+    { \
+        if (event == EVENT_COMMIT) close_##flag##_panel = 1; \
+        return 0; \
+    } \
     FP_REGISTER_CALLBACKS(exitCallback, {#exitCallback, exitCallback})
 #define FP_DEFINE_PANEL_LIFECYCLE(x, exitCallback) FP_DEFINE_PANEL_LIFECYCLE2(x, x, exitCallback)
 

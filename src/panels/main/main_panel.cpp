@@ -18,15 +18,15 @@ struct ListEntry {
 };
 
 constexpr ListEntry FUNCTION_MODES[] = {
-    {"STANDARD", 0},   {"ARBITRARY", 1},  {"SWEEP", 2},      {"SEQUENCE", 3},
+    {"STANDARD", 0},   {"ARBITRARY", 1},     {"SWEEP", 2},      {"SEQUENCE", 3},
     {"MODULATION", 4}, {"DIGITAL PULSE", 5}, {"HALF CYCLE", 6}, {"COUNTER", 7},
 };
 // The older models stop before MODULATION.
 constexpr int OLDER_MODEL_FUNCTION_MODES = 4;
 
 constexpr ListEntry STANDARD_WAVEFORMS[] = {
-    {"Sine", 1},     {"Triangle", 2}, {"Square", 3},      {"Pulse", 4}, {"Ramp", 5},
-    {"Sinc", 6},     {"Gaussian", 7}, {"Exponential", 8}, {"DC", 9},
+    {"Sine", 1}, {"Triangle", 2}, {"Square", 3},      {"Pulse", 4}, {"Ramp", 5},
+    {"Sinc", 6}, {"Gaussian", 7}, {"Exponential", 8}, {"DC", 9},
 };
 
 constexpr ListEntry MODULATION_TYPES[] = {
@@ -89,18 +89,23 @@ struct WaveformRow {
     const char* missingPanel;
 };
 constexpr WaveformRow STANDARD_DISPATCH[] = {
-    {1, sine_waveform_panel, nullptr},        {2, triangle_waveform_panel, nullptr},
-    {3, square_waveform_panel, nullptr},      {4, pulse_waveform_panel, nullptr},
-    {5, ramp_waveform_panel, nullptr},        {6, sinc_waveform_panel, nullptr},
-    {7, gaussian_waveform_panel, nullptr},    {8, exponential_waveform_panel, nullptr},
+    {1, sine_waveform_panel, nullptr},     {2, triangle_waveform_panel, nullptr},
+    {3, square_waveform_panel, nullptr},   {4, pulse_waveform_panel, nullptr},
+    {5, ramp_waveform_panel, nullptr},     {6, sinc_waveform_panel, nullptr},
+    {7, gaussian_waveform_panel, nullptr}, {8, exponential_waveform_panel, nullptr},
     {9, dc_waveform_panel, nullptr},
 };
 constexpr WaveformRow MODULATION_DISPATCH[] = {
-    {0, nullptr, "The modulation off panel"}, {1, nullptr, "The AM panel"},
-    {2, nullptr, "The FM panel"},             {3, nullptr, "The sweep panel"},
-    {4, nullptr, "The FSK panel"},            {5, nullptr, "The ASK panel"},
-    {6, nullptr, "The PSK panel"},            {7, nullptr, "The FHOP panel"},
-    {8, nullptr, "The AHOP panel"},           {9, nullptr, "The 3D modulation panel"},
+    {0, nullptr, "The modulation off panel"},
+    {1, nullptr, "The AM panel"},
+    {2, nullptr, "The FM panel"},
+    {3, nullptr, "The sweep panel"},
+    {4, nullptr, "The FSK panel"},
+    {5, nullptr, "The ASK panel"},
+    {6, nullptr, "The PSK panel"},
+    {7, nullptr, "The FHOP panel"},
+    {8, nullptr, "The AHOP panel"},
+    {9, nullptr, "The 3D modulation panel"},
     {10, nullptr, "The arbitrary AM panel"},
 };
 
@@ -117,15 +122,13 @@ template <std::size_t N>
 const WaveformRow* find_row(const WaveformRow (&rows)[N], ViInt16 value)
 {
     for (const WaveformRow& row : rows)
-        if (row.value == value)
-            return &row;
+        if (row.value == value) return &row;
     return nullptr;
 }
 
 void report_if_failed(ViStatus status, const char* title, const char* phrase)
 {
-    if (status < VI_SUCCESS)
-        ReportError(title, phrase, status);
+    if (status < VI_SUCCESS) ReportError(title, phrase, status);
 }
 
 }  // namespace
@@ -138,18 +141,17 @@ int query_present_setup()
         // A failed query keeps the setting's value: its output is untouched.
         ViInt16 output = current_output_state;
         report_if_failed(kx7468k_query_output(instrument_session, &output), "Output Error",
-                       "querying the output state");
+                         "querying the output state");
         current_output_state = output;
         SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
 
         ViInt16 mode = 0;
         ViInt16 waveform = current_waveform;
         report_if_failed(kx7468k_mode_query(instrument_session, &mode, &waveform),
-                       "Mode query Error", "querying the function mode and waveform type");
+                         "Mode query Error", "querying the function mode and waveform type");
         current_function_mode = mode;
         // -1: no standard waveform outside the standard mode; keep the last one.
-        if (waveform != -1)
-            current_waveform = waveform;
+        if (waveform != -1) current_waveform = waveform;
 
         // Amplitude, frequency and offset are read but only the filter is kept.
         ViReal64 amplitude = current_ampl, frequency = current_freq, offset = current_offset;
@@ -162,7 +164,7 @@ int query_present_setup()
         if (!lacks_modulation_type_query()) {
             ViInt16 modulation = current_modulation_type;
             report_if_failed(kx7468k_query_modulation_type(instrument_session, &modulation),
-                           "Modulation Type Error", "querying modulation type");
+                             "Modulation Type Error", "querying modulation type");
             current_modulation_type = modulation;
 
             ViInt16 format = current_format_mode;
@@ -204,8 +206,7 @@ void set_values_main_panel()
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         dim_and_clear_waveforms();
         break;
-    default:
-        break;
+    default: break;
     }
 
     SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_VISIBLE, 1);
@@ -245,11 +246,9 @@ int select_function_mode(FP_CALLBACK_ARGS)
     ViInt16 mode = 0;
     GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
     SetActiveCtrl(main_panel, 2);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     for (const FunctionModeRow& row : FUNCTION_MODE_DISPATCH) {
-        if (row.mode != mode)
-            continue;
+        if (row.mode != mode) continue;
         if (row.fill_waveforms) {
             row.fill_waveforms();
         } else {
@@ -264,8 +263,7 @@ int select_function_mode(FP_CALLBACK_ARGS)
 int select_waveform(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(main_panel, 2);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     ViInt16 value = 0;
     ViInt16 mode = 0;
     GetCtrlVal(main_panel, MAIN_WAVEFORM, &value);
@@ -287,11 +285,10 @@ int output_switch(FP_CALLBACK_ARGS)
 {
     int value = 0;
     GetCtrlVal(main_panel, MAIN_OUTPUT, &value);
-    if (event != EVENT_VAL_CHANGED)
-        return 0;
+    if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         report_if_failed(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)),
-                       "output error", "changing output on/off state");
+                         "output error", "changing output on/off state");
     // The stored state follows the switch, also when the call failed.
     current_output_state = static_cast<ViInt16>(value);
     return 0;
@@ -301,11 +298,10 @@ int mode_switch(FP_CALLBACK_ARGS)
 {
     int value = 0;
     GetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, &value);
-    if (event != EVENT_VAL_CHANGED)
-        return 0;
+    if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         report_if_failed(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)),
-                       "output error", "changing mode");
+                         "output error", "changing mode");
     current_instrument_mode = static_cast<ViInt16>(value);
     return 0;
 }
@@ -315,14 +311,13 @@ int set_active_channel(FP_CALLBACK_ARGS)
     ViInt16 channel = 0;
     GetCtrlVal(main_panel, MAIN_CHANNEL, &channel);
     SetActiveCtrl(main_panel, 2);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     if (!demo_mode) {
         report_if_failed(kx7468k_set_active_channel(instrument_session, channel),
-                       "Set Active Channel error", "setting active channel");
+                         "Set Active Channel error", "setting active channel");
         ViInt16 format = current_format_mode;
         report_if_failed(kx7468k_query_format_instrument(instrument_session, &format),
-                       "Format Instrument error", "querring format instrument");
+                         "Format Instrument error", "querring format instrument");
         current_format_mode = format;
         query_present_setup();
     }
@@ -339,8 +334,7 @@ int select_mode(FP_CALLBACK_ARGS) { return 0; }
 // the front panel, they say so instead of doing nothing.
 int panel_not_available(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
     show_not_available(control == MAIN_PHASE_LOCK      ? "The phase lock loop panel"
                        : control == MAIN_SEGMENT_TABLE ? "The segment table panel"
                                                        : "The Lumetra file panel");

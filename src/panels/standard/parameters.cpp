@@ -34,15 +34,13 @@ int set_freq_ampl_offset(FP_CALLBACK_ARGS)
 int apply_parameters(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     double frequency = 0.0, amplitude = 0.0, offset = 0.0;
     GetCtrlVal(panel, PARAMS_FREQ, &frequency);
     GetCtrlVal(panel, PARAMS_AMPL, &amplitude);
     GetCtrlVal(panel, PARAMS_OFFSET, &offset);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
+    if (validate_params(amplitude, offset) < 0) return 0;
 
     if (!demo_mode) {
         SetWaitCursor(1);
@@ -52,8 +50,8 @@ int apply_parameters(FP_CALLBACK_ARGS)
         // offset and the new amplitude never add up beyond the output's limit.
         report_failure(kx7468k_set_offset(instrument_session, 0.0), "Set Offset Error",
                        "setting the Offset to 0.0");
-        report_failure(kx7468k_set_amplitude(instrument_session, amplitude),
-                       "Set Amplitude Error", "setting the amplitude");
+        report_failure(kx7468k_set_amplitude(instrument_session, amplitude), "Set Amplitude Error",
+                       "setting the amplitude");
         report_failure(kx7468k_set_offset(instrument_session, offset), "Set Offset Error",
                        "setting the offset");
     }
@@ -66,15 +64,13 @@ int apply_parameters(FP_CALLBACK_ARGS)
 
 int filter(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     ViInt16 code = 0;
     GetCtrlVal(panel, MAIN_FILTER, &code);
     if (!demo_mode) {
         const ViStatus status = kx7468k_filter(instrument_session, code);
-        if (status < 0)
-            ReportError("Filter Error", "selecting the filter", status);
+        if (status < 0) ReportError("Filter Error", "selecting the filter", status);
     }
     current_filter_type = code;
     return 0;

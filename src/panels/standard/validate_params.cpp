@@ -45,16 +45,14 @@ int validate_params(double amplitude, double offset)
         MessagePopup("Amplitude/Offset Out of Range", " Amplitude/2 + |Offset| > 8.00  ");
         return -1;
     }
-    if (lacks_firmware_range_rule())
-        return 0;
-    if (demo_mode)
-        return 0;
+    if (lacks_firmware_range_rule()) return 0;
+    if (demo_mode) return 0;
 
     char driverRevision[REVISION_BUFFER_LEN];
     char firmwareRevision[REVISION_BUFFER_LEN] = "1.6";
     SetWaitCursor(1);
-    const ViStatus status = kx7468k_revision_query(instrument_session, driverRevision,
-                                                   firmwareRevision);
+    const ViStatus status =
+        kx7468k_revision_query(instrument_session, driverRevision, firmwareRevision);
     SetWaitCursor(0);
     if (status < 0) {
         // The values are accepted without the range rule.
@@ -62,8 +60,7 @@ int validate_params(double amplitude, double offset)
         return 0;
     }
     firmwareRevision[REVISION_BUFFER_LEN - 1] = '\0';
-    if (revision_number(firmwareRevision) > LAST_OLD_FIRMWARE)
-        return 0;
+    if (revision_number(firmwareRevision) > LAST_OLD_FIRMWARE) return 0;
 
     // Old firmware: the 80 mV and 800 mV ranges hold the offset too.
     if (peak <= RANGE_80MV) {
@@ -75,8 +72,7 @@ int validate_params(double amplitude, double offset)
     }
     if (peak <= RANGE_800MV) {
         if (excursion > RANGE_800MV) {
-            MessagePopup("Amplitude/Offset 800 mV Range Error",
-                         "Amplitude/2 + |Offset| > 0.800 ");
+            MessagePopup("Amplitude/Offset 800 mV Range Error", "Amplitude/2 + |Offset| > 0.800 ");
             return -1;
         }
         return 0;

@@ -42,16 +42,14 @@ void query_setting(ViStatus (*query)(ViSession, ViInt16*), ViInt16& setting, con
                    const char* phrase)
 {
     ViInt16 value = setting;
-    if (!report_failure(query(instrument_session, &value), title, phrase))
-        setting = value;
+    if (!report_failure(query(instrument_session, &value), title, phrase)) setting = value;
 }
 
-void query_setting(ViStatus (*query)(ViSession, ViReal64*), ViReal64& setting,
-                   const char* title, const char* phrase)
+void query_setting(ViStatus (*query)(ViSession, ViReal64*), ViReal64& setting, const char* title,
+                   const char* phrase)
 {
     ViReal64 value = setting;
-    if (!report_failure(query(instrument_session, &value), title, phrase))
-        setting = value;
+    if (!report_failure(query(instrument_session, &value), title, phrase)) setting = value;
 }
 
 // Shows the panel over the dimmed main panel until its exit button is pressed.
@@ -103,8 +101,7 @@ struct WholeShapeWave {
 
 int open_whole_shape_panel(const WholeShapeWave& wave)
 {
-    if (load_centred_panel(&waveform_panel, wave.resource) < 0)
-        return 0;
+    if (load_centred_panel(&waveform_panel, wave.resource) < 0) return 0;
     if (!demo_mode) {
         SetWaitCursor(1);
         query_output_settings(STATUS_PHRASE);
@@ -124,8 +121,7 @@ int open_whole_shape_panel(const WholeShapeWave& wave)
 int apply_whole_shape(const WholeShapeWave& wave, int panel, int event)
 {
     SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     double frequency = 0.0, amplitude = 0.0, offset = 0.0;
     ViInt16 values[2] = {0, 0};
@@ -134,14 +130,12 @@ int apply_whole_shape(const WholeShapeWave& wave, int panel, int event)
     GetCtrlVal(panel, wave.offsetCtrl, &offset);
     for (int i = 0; i < wave.parameterCount; ++i)
         GetCtrlVal(panel, wave.parameters[i].control, &values[i]);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
+    if (validate_params(amplitude, offset) < 0) return 0;
 
     if (!demo_mode) {
         SetWaitCursor(1);
         select_standard_mode();
-        report_failure(wave.program(frequency, amplitude, offset, values), wave.title,
-                       wave.phrase);
+        report_failure(wave.program(frequency, amplitude, offset, values), wave.title, wave.phrase);
         SetWaitCursor(0);
     }
     store_output(frequency, amplitude, offset, wave.code);
@@ -151,20 +145,30 @@ int apply_whole_shape(const WholeShapeWave& wave, int panel, int event)
     return 0;
 }
 
-const WholeShapeWave SINE_WAVE = {
-    SINE, keep_displaying_sine, SINE_FREQ, SINE_AMPL, SINE_OFFSET,
-    {{{SINE_PHASE, &current_sine_phase, kx7468k_sine_phase_query, "Sine Phase Query Error",
-       "reading sine phase"},
-      {SINE_POWER, &current_sine_power, kx7468k_sine_power_query, "Sine Power Query Error",
-       "reading sine power"}}},
-    2,
-    [](double f, double a, double o, const ViInt16* p) {
-        return kx7468k_sine_wave(instrument_session, f, a, o, p[0], p[1]);
-    },
-    "Sine Wave Error", "programming sine wave", WAVE_SINE};
+const WholeShapeWave SINE_WAVE = {SINE,
+                                  keep_displaying_sine,
+                                  SINE_FREQ,
+                                  SINE_AMPL,
+                                  SINE_OFFSET,
+                                  {{{SINE_PHASE, &current_sine_phase, kx7468k_sine_phase_query,
+                                     "Sine Phase Query Error", "reading sine phase"},
+                                    {SINE_POWER, &current_sine_power, kx7468k_sine_power_query,
+                                     "Sine Power Query Error", "reading sine power"}}},
+                                  2,
+                                  [](double f, double a, double o, const ViInt16* p) {
+                                      return kx7468k_sine_wave(instrument_session, f, a, o, p[0],
+                                                               p[1]);
+                                  },
+                                  "Sine Wave Error",
+                                  "programming sine wave",
+                                  WAVE_SINE};
 
 const WholeShapeWave TRIANGLE_WAVE = {
-    TRIANGLE, keep_displaying_triangle, TRIANGLE_FREQ, TRIANGLE_AMPL, TRIANGLE_OFFSET,
+    TRIANGLE,
+    keep_displaying_triangle,
+    TRIANGLE_FREQ,
+    TRIANGLE_AMPL,
+    TRIANGLE_OFFSET,
     {{{TRIANGLE_PHASE, &current_triangle_phase, kx7468k_triangle_phase_query,
        "Triangle Phase Query Error", "reading triangle phase"},
       {TRIANGLE_POWER, &current_triangle_power, kx7468k_triangle_power_query,
@@ -173,37 +177,56 @@ const WholeShapeWave TRIANGLE_WAVE = {
     [](double f, double a, double o, const ViInt16* p) {
         return kx7468k_triangular_wave(instrument_session, f, a, o, p[0], p[1]);
     },
-    "Triangle Wave Error", "programming triangle wave", WAVE_TRIANGLE};
+    "Triangle Wave Error",
+    "programming triangle wave",
+    WAVE_TRIANGLE};
 
 const WholeShapeWave SQUARE_WAVE = {
-    SQUARE, keep_displaying_square, SQUARE_FREQ, SQUARE_AMPL, SQUARE_OFFSET,
+    SQUARE,
+    keep_displaying_square,
+    SQUARE_FREQ,
+    SQUARE_AMPL,
+    SQUARE_OFFSET,
     {{{SQUARE_DCYCLE, &current_square_dcycle, kx7468k_square_dcycle_query,
        "Square Duty Cycle Query Error", "reading square duty cycle"}}},
     1,
     [](double f, double a, double o, const ViInt16* p) {
         return kx7468k_square_wave(instrument_session, f, a, o, p[0]);
     },
-    "Square Wave Error", "programming square wave", WAVE_SQUARE};
+    "Square Wave Error",
+    "programming square wave",
+    WAVE_SQUARE};
 
-const WholeShapeWave SINC_WAVE = {
-    SINC, keep_displaying_sinc, SINC_FREQ, SINC_AMPL, SINC_OFFSET,
-    {{{SINC_NCYCLE, &current_sinc_ncycle, kx7468k_sinc_ncycle_query, "Sinc NCycle Query Error",
-       "reading sinc ncycle"}}},
-    1,
-    [](double f, double a, double o, const ViInt16* p) {
-        return kx7468k_sinc_wave(instrument_session, f, a, o, p[0]);
-    },
-    "Sinc Wave Error", "programming sinc wave", WAVE_SINC};
+const WholeShapeWave SINC_WAVE = {SINC,
+                                  keep_displaying_sinc,
+                                  SINC_FREQ,
+                                  SINC_AMPL,
+                                  SINC_OFFSET,
+                                  {{{SINC_NCYCLE, &current_sinc_ncycle, kx7468k_sinc_ncycle_query,
+                                     "Sinc NCycle Query Error", "reading sinc ncycle"}}},
+                                  1,
+                                  [](double f, double a, double o, const ViInt16* p) {
+                                      return kx7468k_sinc_wave(instrument_session, f, a, o, p[0]);
+                                  },
+                                  "Sinc Wave Error",
+                                  "programming sinc wave",
+                                  WAVE_SINC};
 
 const WholeShapeWave GAUSSIAN_WAVE = {
-    GAUSS, keep_displaying_gauss, GAUSS_FREQ, GAUSS_AMPL, GAUSS_OFFSET,
+    GAUSS,
+    keep_displaying_gauss,
+    GAUSS_FREQ,
+    GAUSS_AMPL,
+    GAUSS_OFFSET,
     {{{GAUSS_EXPONENT, &current_gauss_exponent, kx7468k_gauss_exp_query,
        "Gauss Exponent Query Error", "reading gauss exponent"}}},
     1,
     [](double f, double a, double o, const ViInt16* p) {
         return kx7468k_gaussian_wave(instrument_session, f, a, o, p[0]);
     },
-    "Gaussian Wave Error", "programming gaussian wave", WAVE_GAUSSIAN};
+    "Gaussian Wave Error",
+    "programming gaussian wave",
+    WAVE_GAUSSIAN};
 
 }  // namespace
 
@@ -223,8 +246,7 @@ int gauss_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(GAUSSIAN_WAVE, p
 
 int pulse_waveform_panel()
 {
-    if (load_centred_panel(&waveform_panel, PULSE) < 0)
-        return 0;
+    if (load_centred_panel(&waveform_panel, PULSE) < 0) return 0;
     if (!demo_mode) {
         SetWaitCursor(1);
         query_output_settings("reading frequency, amplitude, offset");
@@ -253,8 +275,7 @@ int pulse_waveform_panel()
 int pulse_waveform(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     double frequency = 0.0, amplitude = 0.0, offset = 0.0;
     double delay = 0.0, rise = 0.0, high = 0.0, fall = 0.0;
@@ -265,8 +286,7 @@ int pulse_waveform(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, PULSE_RISE, &rise);
     GetCtrlVal(panel, PULSE_HIGH, &high);
     GetCtrlVal(panel, PULSE_FALL, &fall);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
+    if (validate_params(amplitude, offset) < 0) return 0;
     if (delay + rise + high + fall > MAX_PERCENT_SUM) {
         MessagePopup("Parameters Out of Range",
                      " delay_time + rise_time + high_time + fall_time  <= 100 ");
@@ -295,8 +315,7 @@ int pulse_waveform(FP_CALLBACK_ARGS)
 
 int ramp_waveform_panel()
 {
-    if (load_centred_panel(&waveform_panel, RAMP) < 0)
-        return 0;
+    if (load_centred_panel(&waveform_panel, RAMP) < 0) return 0;
     if (!demo_mode) {
         SetWaitCursor(1);
         query_output_settings(STATUS_PHRASE);
@@ -320,8 +339,7 @@ int ramp_waveform_panel()
 int ramp_waveform(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(panel, RAMP_FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     double frequency = 0.0, amplitude = 0.0, offset = 0.0;
     double delay = 0.0, rise = 0.0, fall = 0.0;
@@ -331,8 +349,7 @@ int ramp_waveform(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, RAMP_DELAY, &delay);
     GetCtrlVal(panel, RAMP_RISE, &rise);
     GetCtrlVal(panel, RAMP_FALL, &fall);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
+    if (validate_params(amplitude, offset) < 0) return 0;
     if (delay + rise + fall > MAX_PERCENT_SUM) {
         MessagePopup("Parameters Out of Range", " delay_time + rise_time + fall_time  <= 100 ");
         return 0;
@@ -341,9 +358,9 @@ int ramp_waveform(FP_CALLBACK_ARGS)
     if (!demo_mode) {
         SetWaitCursor(1);
         select_standard_mode();
-        report_failure(kx7468k_ramp_wave(instrument_session, frequency, amplitude, offset, delay,
-                                         rise, fall),
-                       "Ramp Wave Error", "programming ramp wave");
+        report_failure(
+            kx7468k_ramp_wave(instrument_session, frequency, amplitude, offset, delay, rise, fall),
+            "Ramp Wave Error", "programming ramp wave");
         SetWaitCursor(0);
     }
     store_output(frequency, amplitude, offset, WAVE_RAMP);
@@ -359,8 +376,7 @@ int ramp_waveform(FP_CALLBACK_ARGS)
 
 int exponential_waveform_panel()
 {
-    if (load_centred_panel(&waveform_panel, EXPONENTIAL) < 0)
-        return 0;
+    if (load_centred_panel(&waveform_panel, EXPONENTIAL) < 0) return 0;
     if (!demo_mode) {
         SetWaitCursor(1);
         query_output_settings(STATUS_PHRASE);
@@ -377,16 +393,14 @@ int exponential_waveform_panel()
 int exponential_waveform(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     double frequency = 0.0, amplitude = 0.0, offset = 0.0, timeConstant = 0.0;
     GetCtrlVal(panel, EXPONENTIAL_FREQ, &frequency);
     GetCtrlVal(panel, EXPONENTIAL_AMPL, &amplitude);
     GetCtrlVal(panel, EXPONENTIAL_OFFSET, &offset);
     GetCtrlVal(panel, EXPONENTIAL_EXPONENT, &timeConstant);
-    if (validate_params(amplitude, offset) < 0)
-        return 0;
+    if (validate_params(amplitude, offset) < 0) return 0;
     if (timeConstant == 0.0) {
         MessagePopup("Parameters Out of Range", " Zero time constant not allowed ");
         return 0;
@@ -412,8 +426,7 @@ int exponential_waveform(FP_CALLBACK_ARGS)
 
 int dc_waveform_panel()
 {
-    if (load_centred_panel(&waveform_panel, DC) < 0)
-        return 0;
+    if (load_centred_panel(&waveform_panel, DC) < 0) return 0;
     const bool hasLevel = !is_older_model();
     if (!demo_mode) {
         SetWaitCursor(1);
@@ -434,8 +447,7 @@ int dc_waveform_panel()
 int dc_signal(FP_CALLBACK_ARGS)
 {
     SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT)
-        return 0;
+    if (event != EVENT_COMMIT) return 0;
 
     ViInt16 percent = 0;
     double level = 0.0;

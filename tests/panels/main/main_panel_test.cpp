@@ -16,11 +16,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::vector<std::string> STANDARD_LABELS = {"Sine", "Triangle", "Square",
-                                                  "Pulse", "Ramp", "Sinc",
-                                                  "Gaussian", "Exponential", "DC"};
-const std::vector<std::string> MODULATION_LABELS = {"OFF", "AM", "FM", "SWEEP", "FSK", "ASK",
-                                                    "PSK", "FHOP", "AHOP", "3D", "ARB.AM"};
+const std::vector<std::string> STANDARD_LABELS = {
+    "Sine", "Triangle", "Square", "Pulse", "Ramp", "Sinc", "Gaussian", "Exponential", "DC"};
+const std::vector<std::string> MODULATION_LABELS = {"OFF", "AM",   "FM",   "SWEEP", "FSK",   "ASK",
+                                                    "PSK", "FHOP", "AHOP", "3D",    "ARB.AM"};
 
 class MainPanelTest : public fp_test::FrontPanelTest {
 protected:
@@ -55,9 +54,8 @@ TEST_P(FunctionModeDisplayTest, ShownOnTheMainPanel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FunctionModeDisplayTest,
-                         ::testing::Values(ModeRow{0, false, STANDARD_LABELS},
-                                           ModeRow{1, true, {}}, ModeRow{2, true, {}},
-                                           ModeRow{3, true, {}},
+                         ::testing::Values(ModeRow{0, false, STANDARD_LABELS}, ModeRow{1, true, {}},
+                                           ModeRow{2, true, {}}, ModeRow{3, true, {}},
                                            ModeRow{4, false, MODULATION_LABELS},
                                            ModeRow{5, true, {}}, ModeRow{6, true, {}},
                                            ModeRow{7, true, {}}));
@@ -160,13 +158,14 @@ TEST_F(MainPanelTest, OtherFailedQueriesAreReportedAndTheRefreshGoesOn)
                 EXPECT_EQ(names_since_mark().size(), 5u);  // all five queries made
                 const auto& last = popups().back();
                 EXPECT_EQ(last.title, row.title);
-                EXPECT_EQ(last.text.rfind(std::string("Error while ") + row.phrase + "\n", 0),
-                          0u);
+                EXPECT_EQ(last.text.rfind(std::string("Error while ") + row.phrase + "\n", 0), 0u);
                 // The panel was refreshed all the same.
                 const bool modeFailed = std::string(row.call) == "kx7468k_mode_query";
                 EXPECT_EQ(number(MAIN, "MAIN_FUNCTION_MODE"), modeFailed ? 0 : 3);
-                EXPECT_EQ(current_output_state, std::string(row.call) == "kx7468k_query_output" ? 1 : 0);
-                EXPECT_EQ(current_filter_type, std::string(row.call) == "kx7468k_status_query" ? 2 : 0);
+                EXPECT_EQ(current_output_state,
+                          std::string(row.call) == "kx7468k_query_output" ? 1 : 0);
+                EXPECT_EQ(current_filter_type,
+                          std::string(row.call) == "kx7468k_status_query" ? 2 : 0);
                 EXPECT_EQ(current_modulation_type,
                           std::string(row.call) == "kx7468k_query_modulation_type" ? 5 : 0);
                 EXPECT_FALSE(op().cursor_on());
@@ -182,8 +181,9 @@ TEST_F(MainPanelTest, OtherFailedQueriesAreReportedAndTheRefreshGoesOn)
 TEST_F(MainPanelTest, WaveformMinusOneKeepsTheLastStandardWaveform)
 {
     auto gen = add_generator("7468K");
-    driver().when("kx7468k_init",
-                  [gen] { gen->modify([](simgen::State& s) { s.channels[0].function_mode = 1; }); });
+    driver().when("kx7468k_init", [gen] {
+        gen->modify([](simgen::State& s) { s.channels[0].function_mode = 1; });
+    });
     current_waveform = 3;
     op().call([this] {
             EXPECT_EQ(current_function_mode, 1);
@@ -270,8 +270,7 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
     start_demo();
     for (const Row& row : rows) {
         op().choose(MAIN, "MAIN_FUNCTION_MODE", row.mode);
-        if (row.modulation >= 0)
-            op().choose(MAIN, "MAIN_WAVEFORM", row.modulation);
+        if (row.modulation >= 0) op().choose(MAIN, "MAIN_WAVEFORM", row.modulation);
         op().dismiss().call([this, row] {
             SCOPED_TRACE(row.text);
             EXPECT_EQ(popups().back().title, "Not Available");
@@ -366,12 +365,12 @@ TEST_P(SwitchTest, DemonstrationOnlyStoresTheValue)
     EXPECT_TRUE(driver().calls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Main, SwitchTest,
-    ::testing::Values(SwitchRow{"MAIN_OUTPUT", "kx7468k_output", "changing output on/off state",
-                                &current_output_state},
-                      SwitchRow{"MAIN_INSTRUMENT_MODE", "kx7468k_change_mode", "changing mode",
-                                &current_instrument_mode}));
+INSTANTIATE_TEST_SUITE_P(Main, SwitchTest,
+                         ::testing::Values(SwitchRow{"MAIN_OUTPUT", "kx7468k_output",
+                                                     "changing output on/off state",
+                                                     &current_output_state},
+                                           SwitchRow{"MAIN_INSTRUMENT_MODE", "kx7468k_change_mode",
+                                                     "changing mode", &current_instrument_mode}));
 
 TEST_F(MainPanelTest, OutputSwitchProgramsTheGenerator)
 {
@@ -405,10 +404,9 @@ TEST_F(MainPanelTest, ActiveChannelOfATwoChannel7400)
         .choose(MAIN, "MAIN_CHANNEL", 1)
         .call([&] {
             EXPECT_THAT(names_since_mark(),
-                        ElementsAre("kx7468k_set_active_channel",
-                                    "kx7468k_query_format_instrument", "kx7468k_query_output",
-                                    "kx7468k_mode_query", "kx7468k_status_query",
-                                    "kx7468k_query_modulation_type",
+                        ElementsAre("kx7468k_set_active_channel", "kx7468k_query_format_instrument",
+                                    "kx7468k_query_output", "kx7468k_mode_query",
+                                    "kx7468k_status_query", "kx7468k_query_modulation_type",
                                     "kx7468k_query_format_instrument"));
             EXPECT_EQ(gen->state().active_channel, 1);
             EXPECT_EQ(current_active_channel, 1);

@@ -15,10 +15,10 @@
 
 namespace {
 
+using standard_test::StandardTest;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using standard_test::StandardTest;
 
 // ---------------------------------------------------------------------------
 // Own checks: entered values on a panel, then either a refusal before any
@@ -43,38 +43,78 @@ const char* const RAMP_SUM = " delay_time + rise_time + fall_time  <= 100 ";
 
 const CheckRow CHECK_ROWS[] = {
     {"PulseSumOf100",
-     PULSE, 4, "PULSE",
+     PULSE,
+     4,
+     "PULSE",
      {{"PULSE_DELAY", 10}, {"PULSE_RISE", 10}, {"PULSE_HIGH", 10}, {"PULSE_FALL", 70}},
-     nullptr, nullptr, "kx7468k_pulse_wave", {"10", "10", "10", "70"}},
+     nullptr,
+     nullptr,
+     "kx7468k_pulse_wave",
+     {"10", "10", "10", "70"}},
     {"PulseSumAbove100",
-     PULSE, 4, "PULSE",
+     PULSE,
+     4,
+     "PULSE",
      {{"PULSE_DELAY", 10}, {"PULSE_RISE", 10}, {"PULSE_HIGH", 10}, {"PULSE_FALL", 70.5}},
-     "Parameters Out of Range", PULSE_SUM, nullptr, {}},
+     "Parameters Out of Range",
+     PULSE_SUM,
+     nullptr,
+     {}},
     // The 8 V limit comes first: the sum is not looked at.
     {"PulseLimitBeforeSum",
-     PULSE, 4, "PULSE",
+     PULSE,
+     4,
+     "PULSE",
      {{"PULSE_AMPL", 10}, {"PULSE_OFFSET", 3.5}, {"PULSE_FALL", 70.5}},
-     "Amplitude/Offset Out of Range", " Amplitude/2 + |Offset| > 8.00  ", nullptr, {}},
+     "Amplitude/Offset Out of Range",
+     " Amplitude/2 + |Offset| > 8.00  ",
+     nullptr,
+     {}},
     {"RampSumOf100",
-     RAMP, 5, "RAMP",
+     RAMP,
+     5,
+     "RAMP",
      {{"RAMP_DELAY", 50}, {"RAMP_RISE", 30}, {"RAMP_FALL", 20}},
-     nullptr, nullptr, "kx7468k_ramp_wave", {"50", "30", "20"}},
+     nullptr,
+     nullptr,
+     "kx7468k_ramp_wave",
+     {"50", "30", "20"}},
     {"RampSumAbove100",
-     RAMP, 5, "RAMP",
+     RAMP,
+     5,
+     "RAMP",
      {{"RAMP_DELAY", 50}, {"RAMP_RISE", 30}, {"RAMP_FALL", 20.1}},
-     "Parameters Out of Range", RAMP_SUM, nullptr, {}},
+     "Parameters Out of Range",
+     RAMP_SUM,
+     nullptr,
+     {}},
     {"ZeroTimeConstant",
-     EXPONENTIAL, 8, "EXPONENTIAL",
+     EXPONENTIAL,
+     8,
+     "EXPONENTIAL",
      {{"EXPONENTIAL_EXPONENT", 0}},
-     "Parameters Out of Range", " Zero time constant not allowed ", nullptr, {}},
+     "Parameters Out of Range",
+     " Zero time constant not allowed ",
+     nullptr,
+     {}},
     {"WholeTimeConstant",
-     EXPONENTIAL, 8, "EXPONENTIAL",
+     EXPONENTIAL,
+     8,
+     "EXPONENTIAL",
      {{"EXPONENTIAL_EXPONENT", -10}},
-     nullptr, nullptr, "kx7468k_exponential_wave", {"-10"}},
+     nullptr,
+     nullptr,
+     "kx7468k_exponential_wave",
+     {"-10"}},
     {"PositiveTimeConstantTruncated",
-     EXPONENTIAL, 8, "EXPONENTIAL",
+     EXPONENTIAL,
+     8,
+     "EXPONENTIAL",
      {{"EXPONENTIAL_EXPONENT", 10.9}},
-     nullptr, nullptr, "kx7468k_exponential_wave", {"10"}},
+     nullptr,
+     nullptr,
+     "kx7468k_exponential_wave",
+     {"10"}},
 };
 
 class CheckTest : public StandardTest, public ::testing::WithParamInterface<CheckRow> {};
@@ -96,8 +136,7 @@ TEST_P(CheckTest, RefusedBeforeAnyCallOrProgrammed)
         callsBefore = driver().calls().size();
     });
     op().press(row.resource, apply);
-    if (row.title)
-        op().dismiss();
+    if (row.title) op().dismiss();
     op().call([&] {
             if (row.title) {
                 EXPECT_THAT(names_since_mark(), IsEmpty());
@@ -187,8 +226,7 @@ TEST_P(DcTest, LevelOnlyWhereTheModelHasIt)
         start_watch();
     });
     op().set(DC, "DC_PERCENT", -20);
-    if (row.hasLevel)
-        op().set(DC, "DC_LEVEL", -0.5);
+    if (row.hasLevel) op().set(DC, "DC_LEVEL", -0.5);
     op().press(DC, "DC_APPLY")
         .call([&] {
             if (row.hasLevel)
@@ -236,8 +274,7 @@ TEST_F(StandardTest, ParametersBringTheOffsetToZeroBeforeTheAmplitude)
             for (std::size_t i = callsBefore; i < driver().calls().size(); ++i)
                 sent.push_back(driver().calls()[i].name + " " + driver().calls()[i].args.at(1));
             EXPECT_THAT(sent, ElementsAre("kx7468k_set_frequency 2000", "kx7468k_set_offset 0",
-                                          "kx7468k_set_amplitude 6",
-                                          "kx7468k_set_offset -1.5"));
+                                          "kx7468k_set_amplitude 6", "kx7468k_set_offset -1.5"));
             start_watch();
         })
         .press(PARAMS, "PARAMS_EXIT")

@@ -19,8 +19,8 @@
 
 namespace {
 
-using ::testing::IsEmpty;
 using standard_test::StandardTest;
+using ::testing::IsEmpty;
 
 // One value control: what the generator holds before opening (and the panel
 // then shows), what the operator enters, and what the generator then holds.
@@ -78,15 +78,18 @@ const char* const AMPERSAND_PHRASE = "reading frequency, amplitude, &offset";
 
 std::vector<Field> output_fields(const std::string& prefix)
 {
-    return {field(prefix + "_FREQ", current_freq, &simgen::ChannelState::frequency, 2500.0,
-                  12345.5),
-            field(prefix + "_AMPL", current_ampl, &simgen::ChannelState::amplitude, 3.0, 4.0),
-            field(prefix + "_OFFSET", current_offset, &simgen::ChannelState::offset, 0.5, -1.25)};
+    return {
+        field(prefix + "_FREQ", current_freq, &simgen::ChannelState::frequency, 2500.0, 12345.5),
+        field(prefix + "_AMPL", current_ampl, &simgen::ChannelState::amplitude, 3.0, 4.0),
+        field(prefix + "_OFFSET", current_offset, &simgen::ChannelState::offset, 0.5, -1.25)};
 }
 
 Failure status_failure(const std::string& prefix, const char* phrase = AMPERSAND_PHRASE)
 {
-    return {STATUS_QUERY, 0, "Status Query Error", phrase,
+    return {STATUS_QUERY,
+            0,
+            "Status Query Error",
+            phrase,
             {prefix + "_FREQ", prefix + "_AMPL", prefix + "_OFFSET"}};
 }
 
@@ -98,12 +101,21 @@ Failure select_failure()
 // A panel of the common pattern: status query plus its own queries; mode
 // selection, then the waveform.
 PanelRow pattern_row(std::string name, int resource, ViInt16 code, std::string prefix,
-                     CtrlCallbackPtr apply, std::vector<Field> shape,
-                     std::vector<Failure> queries, const std::string& waveCall,
-                     const std::string& waveTitle, const std::string& wavePhrase)
+                     CtrlCallbackPtr apply, std::vector<Field> shape, std::vector<Failure> queries,
+                     const std::string& waveCall, const std::string& waveTitle,
+                     const std::string& wavePhrase)
 {
-    PanelRow row{name, resource, code, prefix, 2, apply, true, output_fields(prefix),
-                 {STATUS_QUERY}, {status_failure(prefix)}, {SELECT_MODE, waveCall},
+    PanelRow row{name,
+                 resource,
+                 code,
+                 prefix,
+                 2,
+                 apply,
+                 true,
+                 output_fields(prefix),
+                 {STATUS_QUERY},
+                 {status_failure(prefix)},
+                 {SELECT_MODE, waveCall},
                  {select_failure(), {waveCall, 0, waveTitle, wavePhrase, {}}}};
     row.fields.insert(row.fields.end(), shape.begin(), shape.end());
     for (Failure& q : queries) {
@@ -118,92 +130,144 @@ const std::vector<PanelRow>& rows()
     static const std::vector<PanelRow> all = [] {
         using S = simgen::ChannelState;
         std::vector<PanelRow> r;
-        r.push_back(pattern_row(
-            "Sine", SINE, 1, "SINE", sine_waveform,
-            {field("SINE_PHASE", current_sine_phase, &S::sine_phase, 90, -45),
-             field("SINE_POWER", current_sine_power, &S::sine_power, 3, 7)},
-            {{"kx7468k_sine_phase_query", 0, "Sine Phase Query Error", "reading sine phase",
-              {"SINE_PHASE"}},
-             {"kx7468k_sine_power_query", 0, "Sine Power Query Error", "reading sine power",
-              {"SINE_POWER"}}},
-            "kx7468k_sine_wave", "Sine Wave Error", "programming sine wave"));
+        r.push_back(pattern_row("Sine", SINE, 1, "SINE", sine_waveform,
+                                {field("SINE_PHASE", current_sine_phase, &S::sine_phase, 90, -45),
+                                 field("SINE_POWER", current_sine_power, &S::sine_power, 3, 7)},
+                                {{"kx7468k_sine_phase_query",
+                                  0,
+                                  "Sine Phase Query Error",
+                                  "reading sine phase",
+                                  {"SINE_PHASE"}},
+                                 {"kx7468k_sine_power_query",
+                                  0,
+                                  "Sine Power Query Error",
+                                  "reading sine power",
+                                  {"SINE_POWER"}}},
+                                "kx7468k_sine_wave", "Sine Wave Error", "programming sine wave"));
         r.push_back(pattern_row(
             "Triangle", TRIANGLE, 2, "TRIANGLE", triangle_waveform,
             {field("TRIANGLE_PHASE", current_triangle_phase, &S::triangle_phase, 120, 30),
              field("TRIANGLE_POWER", current_triangle_power, &S::triangle_power, 2, 5)},
-            {{"kx7468k_triangle_phase_query", 0, "Triangle Phase Query Error",
-              "reading triangle phase", {"TRIANGLE_PHASE"}},
-             {"kx7468k_triangle_power_query", 0, "Triangle Power Query Error",
-              "reading triangle power", {"TRIANGLE_POWER"}}},
+            {{"kx7468k_triangle_phase_query",
+              0,
+              "Triangle Phase Query Error",
+              "reading triangle phase",
+              {"TRIANGLE_PHASE"}},
+             {"kx7468k_triangle_power_query",
+              0,
+              "Triangle Power Query Error",
+              "reading triangle power",
+              {"TRIANGLE_POWER"}}},
             "kx7468k_triangular_wave", "Triangle Wave Error", "programming triangle wave"));
-        r.push_back(pattern_row(
-            "Square", SQUARE, 3, "SQUARE", square_waveform,
-            {field("SQUARE_DCYCLE", current_square_dcycle, &S::square_dcycle, 25, 75)},
-            {{"kx7468k_square_dcycle_query", 0, "Square Duty Cycle Query Error",
-              "reading square duty cycle", {"SQUARE_DCYCLE"}}},
-            "kx7468k_square_wave", "Square Wave Error", "programming square wave"));
+        r.push_back(
+            pattern_row("Square", SQUARE, 3, "SQUARE", square_waveform,
+                        {field("SQUARE_DCYCLE", current_square_dcycle, &S::square_dcycle, 25, 75)},
+                        {{"kx7468k_square_dcycle_query",
+                          0,
+                          "Square Duty Cycle Query Error",
+                          "reading square duty cycle",
+                          {"SQUARE_DCYCLE"}}},
+                        "kx7468k_square_wave", "Square Wave Error", "programming square wave"));
         // Pulse times summing to exactly 100 are accepted.
-        PanelRow pulse = pattern_row(
-            "Pulse", PULSE, 4, "PULSE", pulse_waveform,
-            {field("PULSE_DELAY", current_pulse_delay, &S::pulse_delay, 5, 10),
-             field("PULSE_RISE", current_pulse_rise, &S::pulse_rise, 15, 20),
-             field("PULSE_HIGH", current_pulse_high, &S::pulse_high, 20, 30),
-             field("PULSE_FALL", current_pulse_fall, &S::pulse_fall, 25, 40)},
-            {{"kx7468k_pulse_data_query", 0, "Pulse Data Query Error", "reading pulse data",
-              {"PULSE_DELAY", "PULSE_RISE", "PULSE_HIGH", "PULSE_FALL"}}},
-            "kx7468k_pulse_wave", "Pulse Wave Error", "programming pulse wave");
+        PanelRow pulse =
+            pattern_row("Pulse", PULSE, 4, "PULSE", pulse_waveform,
+                        {field("PULSE_DELAY", current_pulse_delay, &S::pulse_delay, 5, 10),
+                         field("PULSE_RISE", current_pulse_rise, &S::pulse_rise, 15, 20),
+                         field("PULSE_HIGH", current_pulse_high, &S::pulse_high, 20, 30),
+                         field("PULSE_FALL", current_pulse_fall, &S::pulse_fall, 25, 40)},
+                        {{"kx7468k_pulse_data_query",
+                          0,
+                          "Pulse Data Query Error",
+                          "reading pulse data",
+                          {"PULSE_DELAY", "PULSE_RISE", "PULSE_HIGH", "PULSE_FALL"}}},
+                        "kx7468k_pulse_wave", "Pulse Wave Error", "programming pulse wave");
         pulse.openFailures[0] = status_failure("PULSE", "reading frequency, amplitude, offset");
         r.push_back(pulse);
-        PanelRow ramp = pattern_row(
-            "Ramp", RAMP, 5, "RAMP", ramp_waveform,
-            {field("RAMP_DELAY", current_ramp_delay, &S::ramp_delay, 20, 50),
-             field("RAMP_RISE", current_ramp_rise, &S::ramp_rise, 25, 30),
-             field("RAMP_FALL", current_ramp_fall, &S::ramp_fall, 30, 20)},
-            {{"kx7468k_ramp_data_query", 0, "Ramp Data Query Error", "reading ramp data",
-              {"RAMP_DELAY", "RAMP_RISE", "RAMP_FALL"}}},
-            "kx7468k_ramp_wave", "Ramp Wave Error", "programming ramp wave");
+        PanelRow ramp =
+            pattern_row("Ramp", RAMP, 5, "RAMP", ramp_waveform,
+                        {field("RAMP_DELAY", current_ramp_delay, &S::ramp_delay, 20, 50),
+                         field("RAMP_RISE", current_ramp_rise, &S::ramp_rise, 25, 30),
+                         field("RAMP_FALL", current_ramp_fall, &S::ramp_fall, 30, 20)},
+                        {{"kx7468k_ramp_data_query",
+                          0,
+                          "Ramp Data Query Error",
+                          "reading ramp data",
+                          {"RAMP_DELAY", "RAMP_RISE", "RAMP_FALL"}}},
+                        "kx7468k_ramp_wave", "Ramp Wave Error", "programming ramp wave");
         ramp.focus = 3;
         r.push_back(ramp);
-        r.push_back(pattern_row(
-            "Sinc", SINC, 6, "SINC", sinc_waveform,
-            {field("SINC_NCYCLE", current_sinc_ncycle, &S::sinc_ncycle, 20, 40)},
-            {{"kx7468k_sinc_ncycle_query", 0, "Sinc NCycle Query Error", "reading sinc ncycle",
-              {"SINC_NCYCLE"}}},
-            "kx7468k_sinc_wave", "Sinc Wave Error", "programming sinc wave"));
+        r.push_back(
+            pattern_row("Sinc", SINC, 6, "SINC", sinc_waveform,
+                        {field("SINC_NCYCLE", current_sinc_ncycle, &S::sinc_ncycle, 20, 40)},
+                        {{"kx7468k_sinc_ncycle_query",
+                          0,
+                          "Sinc NCycle Query Error",
+                          "reading sinc ncycle",
+                          {"SINC_NCYCLE"}}},
+                        "kx7468k_sinc_wave", "Sinc Wave Error", "programming sinc wave"));
         r.push_back(pattern_row(
             "Gaussian", GAUSS, 7, "GAUSS", gauss_waveform,
             {field("GAUSS_EXPONENT", current_gauss_exponent, &S::gauss_exponent, 50, 150)},
-            {{"kx7468k_gauss_exp_query", 0, "Gauss Exponent Query Error",
-              "reading gauss exponent", {"GAUSS_EXPONENT"}}},
+            {{"kx7468k_gauss_exp_query",
+              0,
+              "Gauss Exponent Query Error",
+              "reading gauss exponent",
+              {"GAUSS_EXPONENT"}}},
             "kx7468k_gaussian_wave", "Gaussian Wave Error", "programming gaussian wave"));
         // The time constant is kept as entered and sent truncated toward zero.
-        r.push_back(pattern_row(
-            "Exponential", EXPONENTIAL, 8, "EXPONENTIAL", exponential_waveform,
-            {field("EXPONENTIAL_EXPONENT", current_exponent_exponent, &S::exponential_exponent,
-                   25, -10.7, -10)},
-            {{"kx7468k_exponential_exp_query", 0, "Exponential Exponent Query Error",
-              "reading exponential exponent", {"EXPONENTIAL_EXPONENT"}}},
-            "kx7468k_exponential_wave", "Exponential Wave Error",
-            "programming exponential wave"));
+        r.push_back(pattern_row("Exponential", EXPONENTIAL, 8, "EXPONENTIAL", exponential_waveform,
+                                {field("EXPONENTIAL_EXPONENT", current_exponent_exponent,
+                                       &S::exponential_exponent, 25, -10.7, -10)},
+                                {{"kx7468k_exponential_exp_query",
+                                  0,
+                                  "Exponential Exponent Query Error",
+                                  "reading exponential exponent",
+                                  {"EXPONENTIAL_EXPONENT"}}},
+                                "kx7468k_exponential_wave", "Exponential Wave Error",
+                                "programming exponential wave"));
         // DC: no status query, no check, the mode last.
-        r.push_back(PanelRow{
-            "DC", DC, 9, "DC", 2, dc_signal, false,
-            {field("DC_PERCENT", current_dc_voltage, &S::dc_percent, 50, -75),
-             field("DC_LEVEL", current_dc_level, &S::dc_level, 2.5, -3.25)},
-            {"kx7468k_dc_amplitude_query", "kx7468k_query_dc_level"},
-            {{"kx7468k_dc_amplitude_query", 0, "DC Amplitude Query Error",
-              "reading DC Amplitude", {"DC_PERCENT"}},
-             {"kx7468k_query_dc_level", 0, "DC Level Query Error", "reading DC Level",
-              {"DC_LEVEL"}}},
-            {"kx7468k_dc_signal", "kx7468k_set_dc_level", SELECT_MODE},
-            {{"kx7468k_dc_signal", 0, "DC Signal Error", "programming DC signal percent amplitude",
-              {}},
-             {"kx7468k_set_dc_level", 0, "DC Level Error", "programming DC level", {}},
-             {SELECT_MODE, 0, "Select Standard Function Mode  Error",
-              "selecting the standard mode", {}}}});
+        r.push_back(
+            PanelRow{"DC",
+                     DC,
+                     9,
+                     "DC",
+                     2,
+                     dc_signal,
+                     false,
+                     {field("DC_PERCENT", current_dc_voltage, &S::dc_percent, 50, -75),
+                      field("DC_LEVEL", current_dc_level, &S::dc_level, 2.5, -3.25)},
+                     {"kx7468k_dc_amplitude_query", "kx7468k_query_dc_level"},
+                     {{"kx7468k_dc_amplitude_query",
+                       0,
+                       "DC Amplitude Query Error",
+                       "reading DC Amplitude",
+                       {"DC_PERCENT"}},
+                      {"kx7468k_query_dc_level",
+                       0,
+                       "DC Level Query Error",
+                       "reading DC Level",
+                       {"DC_LEVEL"}}},
+                     {"kx7468k_dc_signal", "kx7468k_set_dc_level", SELECT_MODE},
+                     {{"kx7468k_dc_signal",
+                       0,
+                       "DC Signal Error",
+                       "programming DC signal percent amplitude",
+                       {}},
+                      {"kx7468k_set_dc_level", 0, "DC Level Error", "programming DC level", {}},
+                      {SELECT_MODE,
+                       0,
+                       "Select Standard Function Mode  Error",
+                       "selecting the standard mode",
+                       {}}}});
         // Parameters: the offset goes to 0 while the amplitude changes.
         r.push_back(PanelRow{
-            "Parameters", PARAMS, 0, "PARAMS", 2, apply_parameters, true,
+            "Parameters",
+            PARAMS,
+            0,
+            "PARAMS",
+            2,
+            apply_parameters,
+            true,
             output_fields("PARAMS"),
             {STATUS_QUERY},
             {status_failure("PARAMS")},
@@ -252,8 +316,7 @@ protected:
     void expect_shown(const std::vector<std::string>& keeping = {})
     {
         for (const Field& f : row().fields) {
-            const bool kept =
-                std::find(keeping.begin(), keeping.end(), f.control) != keeping.end();
+            const bool kept = std::find(keeping.begin(), keeping.end(), f.control) != keeping.end();
             const double expected = kept ? f.entered : f.shown;
             EXPECT_DOUBLE_EQ(number(row().resource, f.control), expected) << f.control;
             EXPECT_DOUBLE_EQ(f.setting(), expected) << f.control;
@@ -419,8 +482,7 @@ TEST_P(PanelTest, DemonstrationStoresWithoutTheDriver)
             EXPECT_FALSE(dimmed(DC, "DC_LEVEL"));
         }
         // Leave the main list elsewhere: the refresh must bring it back.
-        if (row().code > 0)
-            SetCtrlVal(main_panel, MAIN_WAVEFORM, row().code == 1 ? 2 : 1);
+        if (row().code > 0) SetCtrlVal(main_panel, MAIN_WAVEFORM, row().code == 1 ? 2 : 1);
     });
     enter_values();
     op().press(row().resource, apply_button()).press(row().resource, exit_button()).call([&] {
@@ -448,8 +510,7 @@ std::vector<PanelRow> validated_rows()
 {
     std::vector<PanelRow> out;
     for (const PanelRow& row : rows())
-        if (row.validated)
-            out.push_back(row);
+        if (row.validated) out.push_back(row);
     return out;
 }
 

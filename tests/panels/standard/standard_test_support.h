@@ -19,8 +19,7 @@ public:
     std::optional<ViStatus> before(const std::string& name,
                                    const std::vector<std::string>&) override
     {
-        if (!op_.cursor_on())
-            without_cursor_.push_back(name);
+        if (!op_.cursor_on()) without_cursor_.push_back(name);
         return std::nullopt;
     }
     void after(const kx7468k::CallRecord&) override {}

@@ -25,17 +25,17 @@ struct Pair {
 };
 
 const Pair PAIRS[] = {
-    {10.0, 3.0, Verdict::Accepted},   // excursion exactly 8
+    {10.0, 3.0, Verdict::Accepted},  // excursion exactly 8
     {10.0, 3.01, Verdict::Limit},
-    {2.0, -7.5, Verdict::Limit},      // the offset counts by its magnitude
+    {2.0, -7.5, Verdict::Limit},  // the offset counts by its magnitude
     {2.0, 7.5, Verdict::Limit},
-    {0.16, 0.0, Verdict::Accepted},   // peak and excursion exactly 0.08
+    {0.16, 0.0, Verdict::Accepted},  // peak and excursion exactly 0.08
     {0.16, 0.001, Verdict::Range80},
     {0.16, -0.001, Verdict::Range80},
-    {0.2, 0.7, Verdict::Accepted},    // excursion 0.8
+    {0.2, 0.7, Verdict::Accepted},  // excursion 0.8
     {0.2, 0.71, Verdict::Range800},
     {0.2, -0.71, Verdict::Range800},
-    {1.7, 5.0, Verdict::Accepted},    // peak above the 800 mV range
+    {1.7, 5.0, Verdict::Accepted},  // peak above the 800 mV range
 };
 
 struct Expected {
@@ -65,8 +65,8 @@ protected:
     void check_pairs(bool rangeRule, bool queriesRevision)
     {
         for (const Pair& pair : PAIRS) {
-            SCOPED_TRACE(::testing::Message() << "amplitude " << pair.amplitude << ", offset "
-                                              << pair.offset);
+            SCOPED_TRACE(::testing::Message()
+                         << "amplitude " << pair.amplitude << ", offset " << pair.offset);
             const Verdict verdict = rangeRule || pair.oldFirmware == Verdict::Limit
                                         ? pair.oldFirmware
                                         : Verdict::Accepted;
@@ -85,9 +85,8 @@ protected:
             }
             // The revision is asked for on every call past the 8 V limit.
             const bool asks = queriesRevision && pair.oldFirmware != Verdict::Limit;
-            EXPECT_EQ(names_since_mark(),
-                      asks ? std::vector<std::string>{"kx7468k_revision_query"}
-                           : std::vector<std::string>{});
+            EXPECT_EQ(names_since_mark(), asks ? std::vector<std::string>{"kx7468k_revision_query"}
+                                               : std::vector<std::string>{});
         }
     }
 
@@ -125,22 +124,20 @@ TEST_P(FirmwareTest, RangeRuleFollowsTheRevision)
     add_generator(config);
     run_with(
         [&] {
-            if (row.untouched)
-                driver().fail("kx7468k_revision_query", KX7468K_WARN_NSUP_ID_QUERY);
+            if (row.untouched) driver().fail("kx7468k_revision_query", KX7468K_WARN_NSUP_ID_QUERY);
         },
         row.rangeRule, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Revisions, FirmwareTest,
-    ::testing::Values(FirmwareRow{"old", "1.5", false, true},
-                      FirmwareRow{"older", "1.0", false, true},
-                      FirmwareRow{"just_newer", "1.51", false, false},
-                      FirmwareRow{"new", "2.0", false, false},
-                      FirmwareRow{"untouched_buffer", "1.0", true, false},
-                      FirmwareRow{"not_a_number", "rev B", false, true},
-                      FirmwareRow{"number_then_text", "1.5b", false, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Revisions, FirmwareTest,
+                         ::testing::Values(FirmwareRow{"old", "1.5", false, true},
+                                           FirmwareRow{"older", "1.0", false, true},
+                                           FirmwareRow{"just_newer", "1.51", false, false},
+                                           FirmwareRow{"new", "2.0", false, false},
+                                           FirmwareRow{"untouched_buffer", "1.0", true, false},
+                                           FirmwareRow{"not_a_number", "rev B", false, true},
+                                           FirmwareRow{"number_then_text", "1.5b", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Which models have the range rule, all with old firmware.
 struct ModelRow {
@@ -162,10 +159,9 @@ TEST_P(ModelTest, OnlyTheOlderHModelsAskForTheRevision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelTest,
-                         ::testing::Values(ModelRow{"7467H", true},
-                                           ModelRow{"7468", false}, ModelRow{"7468K", false},
-                                           ModelRow{"7400", false}, ModelRow{"74681H", false},
-                                           ModelRow{"7467K", false}),
+                         ::testing::Values(ModelRow{"7467H", true}, ModelRow{"7468", false},
+                                           ModelRow{"7468K", false}, ModelRow{"7400", false},
+                                           ModelRow{"74681H", false}, ModelRow{"7467K", false}),
                          [](const auto& row) { return std::string(row.param.model); });
 
 // Model names compare exactly: one outside the list gets the range rule.
