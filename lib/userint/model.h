@@ -83,23 +83,6 @@ std::optional<ResourceFile> parse_resource_text(const std::string& text, const s
 std::optional<ResourceFile> load_resource_file(const std::string& path, std::string& error);
 
 // ---------------------------------------------------------------------------
-// Callback registry, filled by the program before its first LoadPanel.
-
-void register_callback(const std::string& name, CtrlCallbackPtr fn);
-CtrlCallbackPtr find_callback(const std::string& name);
-void clear_callbacks();  // tests only
-
-// Registers at static-initialisation time:
-//   static const userint::CallbackRegistration reg{{{"quit", quit}, ...}};
-struct CallbackRegistration {
-    struct Entry {
-        const char* name;
-        CtrlCallbackPtr fn;
-    };
-    CallbackRegistration(std::initializer_list<Entry> entries);
-};
-
-// ---------------------------------------------------------------------------
 // Live model
 
 struct Control {
@@ -208,8 +191,5 @@ private:
     std::unique_ptr<Impl> impl_;
     friend struct ToolkitAccess;
 };
-
-// Text of the last failed toolkit call.
-const std::string& last_error();
 
 }  // namespace userint

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 // Callback signature of every control callback.
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
@@ -132,3 +134,27 @@ int QuitUserInterface(int code);
 // dir receives at most MAX_PATHNAME_LEN characters, terminating zero included.
 int GetProjectDir(char* dir);
 int Delay(double seconds);
+
+namespace userint {
+
+// ---------------------------------------------------------------------------
+// Callback registry, filled by the program before its first LoadPanel.
+
+void register_callback(const std::string& name, CtrlCallbackPtr fn);
+CtrlCallbackPtr find_callback(const std::string& name);
+void clear_callbacks();  // tests only
+
+// Registers at static-initialisation time:
+//   static const userint::CallbackRegistration reg{{{"quit", quit}, ...}};
+struct CallbackRegistration {
+    struct Entry {
+        const char* name;
+        CtrlCallbackPtr fn;
+    };
+    CallbackRegistration(std::initializer_list<Entry> entries);
+};
+
+// Text of the last failed toolkit call.
+const std::string& last_error();
+
+}  // namespace userint

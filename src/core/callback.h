@@ -1,7 +1,6 @@
 // The toolkit's callback signature as the program's callbacks spell it.
 #pragma once
 
-#include "model.h"
 #include "userint.h"
 
 // Parameters of every control callback; most callbacks use only some.

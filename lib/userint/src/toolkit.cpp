@@ -1,5 +1,5 @@
 // The toolkit model: panels and controls, value conversion, the event queue.
-#include "internal.h"
+#include "toolkit_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "simgen.h"
 
-#include "internal.h"
+#include "simgen_internal.h"
 
 #include <charconv>
 #include <cstdlib>

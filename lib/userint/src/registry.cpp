@@ -1,7 +1,7 @@
 // Callback registry: the program's callbacks by the names the panel resource
 // file uses.  Filled at static-initialisation time, so the storage is a
 // function-local static (no dependence on the order of initialisation).
-#include "internal.h"
+#include "toolkit_internal.h"
 
 namespace userint {
 

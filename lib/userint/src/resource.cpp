@@ -1,7 +1,7 @@
 // Panel resource file loader.  The file is JSON; every check names the place
 // of the fault (line and column for syntax, panel and control otherwise), so
 // a slip in the file is found at build time by the identifier generator.
-#include "internal.h"
+#include "toolkit_internal.h"
 
 #include <nlohmann/json.hpp>
 

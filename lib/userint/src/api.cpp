@@ -1,5 +1,5 @@
 // The toolkit operations the program calls.
-#include "internal.h"
+#include "toolkit_internal.h"
 
 #include <cmath>
 #include <cstring>

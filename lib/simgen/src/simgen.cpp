@@ -4,7 +4,7 @@
 
 #include "simgen.h"
 
-#include "internal.h"
+#include "simgen_internal.h"
 
 #include <array>
 #include <charconv>
