@@ -20,14 +20,10 @@ std::string compose(const userint::ResourceFile& file, const std::string& source
         << "// Panel resource ids and control ids.\n"
         << "#pragma once\n";
     for (const auto& panel : file.panels) {
-        out << "\n// " << panel.name;
-        if (!panel.title.empty()) {
-            // Titles are free text; a line break would end the comment early.
-            std::string title = panel.title;
-            for (char& c : title)
-                if (c == '\n' || c == '\r') c = ' ';
-            out << ": " << title;
-        }
+        // Only the name, which the loader checked to be an identifier: a
+        // title is free text and could end the comment early or continue it
+        // onto the next line.
+        out << "\n// " << panel.name << " (resource " << panel.id << ")";
         out << "\ninline constexpr int " << panel.name << " = " << panel.id << ";\n";
         for (const auto& ctrl : panel.controls)
             out << "inline constexpr int " << ctrl.name << " = " << ctrl.id << ";\n";

@@ -60,6 +60,22 @@ TEST_F(Uirgen, WritesConstantsAndLeavesAnUnchangedHeaderAlone)
     EXPECT_EQ(std::filesystem::last_write_time(out), old) << "same content: not rewritten";
 }
 
+TEST_F(Uirgen, TitlesCannotSwallowAConstant)
+{
+    // A title ending in a backslash once joined the next line to its comment.
+    for (const char* title : {R"(C:\\waveforms\\)", R"(two\nlines)", "*/ /*"}) {
+        std::string text = test_resources;
+        const std::string from = R"("title": "Test panel")";
+        text.replace(text.find(from), from.size(), std::string(R"("title": ")") + title + "\"");
+        const std::string in = dir.write("titled.uir", text);
+        const auto out = dir.path() / "titled.h";
+        ASSERT_EQ(run(in, out.string()), 0) << title << ": " << read(dir.path() / "stderr.txt");
+        const std::string header = read(out);
+        EXPECT_THAT(header, HasSubstr("\ninline constexpr int TEST = 5;\n")) << title;
+        EXPECT_EQ(header.find('\\'), std::string::npos) << title;
+    }
+}
+
 TEST_F(Uirgen, BadFileStopsWithTheLoadersMessage)
 {
     const std::string in =
