@@ -46,6 +46,9 @@ TEST(ResourceLoader, ErrorsNameThePlace)
         {"empty file", "",
          "t.uir: line 1, column 1: syntax error while parsing value - unexpected end "
          "of input; expected '[', '{', or a literal"},
+        {"number beyond a double",
+         "{\n  \"format\": \"kx7468 panel resources\",\n  \"version\": 1e400, \"panels\": []\n}",
+         "t.uir: line 3, column 14: number overflow parsing '1e400'"},
         {"wrong format", R"({"format": "other", "version": 1, "panels": []})",
          "t.uir: \"format\" must be \"kx7468 panel resources\", not \"other\""},
         {"newer version", R"({"format": "kx7468 panel resources", "version": 2, "panels": []})",

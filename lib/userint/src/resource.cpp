@@ -555,6 +555,18 @@ std::string parse_error_text(const json::parse_error& e)
     return what;
 }
 
+// "line 3, column 14" of the byte at pos.
+std::string line_and_column(const std::string& text, std::size_t pos)
+{
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < pos && i < text.size(); ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return "line " + std::to_string(line) + ", column " + std::to_string(pos - lineStart + 1);
+}
+
 }  // namespace
 
 std::optional<ResourceFile> parse_resource_text(const std::string& text, const std::string& path,
@@ -566,14 +578,22 @@ std::optional<ResourceFile> parse_resource_text(const std::string& text, const s
     } catch (const json::parse_error& e) {
         // e.byte is the 1-based position of the last character read.
         const std::size_t pos = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        std::size_t line = 1, lineStart = 0;
-        for (std::size_t i = 0; i < pos; ++i)
-            if (text[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        error = path + ": line " + std::to_string(line) + ", column " +
-                std::to_string(pos - lineStart + 1) + ": " + parse_error_text(e);
+        error = path + ": " + line_and_column(text, pos) + ": " + parse_error_text(e);
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number beyond the range of a double: the library names the
+        // number but not its place, so find it.
+        const std::string what = e.what();
+        const auto open = what.find('\'');
+        const auto close = what.rfind('\'');
+        std::string where;
+        if (open != std::string::npos && close > open + 1) {
+            const auto at = text.find(what.substr(open + 1, close - open - 1));
+            if (at != std::string::npos) where = line_and_column(text, at) + ": ";
+        }
+        const auto bracket = what.find("] ");
+        error =
+            path + ": " + where + (bracket == std::string::npos ? what : what.substr(bracket + 2));
         return std::nullopt;
     }
     try {
