@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   clang-format locales
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // panel resource file as constants, so the program and the file cannot drift.
 // The header is rewritten only when its content changes, which keeps builds
 // incremental.
+#include "identifier_header.h"
 #include "model.h"
 
 #include <filesystem>
@@ -11,25 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string compose(const userint::ResourceFile& file, const std::string& sourceName)
-{
-    std::ostringstream out;
-    out << "// Generated from the panel resource file " << sourceName
-        << " by uirgen; do not edit.\n"
-        << "// Panel resource ids and control ids.\n"
-        << "#pragma once\n";
-    for (const auto& panel : file.panels) {
-        // Only the name, which the loader checked to be an identifier: a
-        // title is free text and could end the comment early or continue it
-        // onto the next line.
-        out << "\n// " << panel.name << " (resource " << panel.id << ")";
-        out << "\ninline constexpr int " << panel.name << " = " << panel.id << ";\n";
-        for (const auto& ctrl : panel.controls)
-            out << "inline constexpr int " << ctrl.name << " = " << ctrl.id << ";\n";
-    }
-    return out.str();
-}
 
 bool same_content(const std::string& path, const std::string& content)
 {
@@ -56,7 +38,8 @@ int main(int argc, char** argv)
         std::cerr << error << '\n';
         return 1;
     }
-    const std::string content = compose(*file, std::filesystem::path(in).filename().string());
+    const std::string content =
+        compose_identifier_header(*file, std::filesystem::path(in).filename().string());
     if (same_content(out, content)) return 0;
 
     namespace fs = std::filesystem;
