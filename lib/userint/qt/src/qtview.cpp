@@ -310,8 +310,8 @@ struct QtView::Impl {
     void unblock_input()
     {
         if (!inputBlocked) return;
-        QCoreApplication::processEvents(
-            QEventLoop::AllEvents);  // what is queued goes to the blocker
+        // What is still queued goes to the blocker.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::instance()->removeEventFilter(&blocker);
         inputBlocked = false;
     }
