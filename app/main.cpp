@@ -1,9 +1,11 @@
 // The front panel executable: brings up the platform (display, simulated
-// bus, driver trace, Qt view of the panel toolkit), then runs the program.
+// bus, driver trace, Qt view of the panel toolkit, the VISA wait hook), then
+// runs the program.
 #include "observer.h"
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
+#include "visa.h"
 
 #include <QApplication>
 
@@ -43,7 +45,11 @@ int main(int argc, char* argv[])
 
     userint::qt::QtView view;
     userint::Toolkit::instance().set_view(&view);
+    // A driver call to a silent generator blocks up to its timeout; the
+    // windows stay painted meanwhile and take no input.
+    visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
     const int result = front_panel_main(argc, argv);
+    visa::set_wait_hook(nullptr, nullptr);
     userint::Toolkit::instance().set_view(nullptr);
     return result;
 }

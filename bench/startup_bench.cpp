@@ -88,6 +88,7 @@ public:
     void wait_cursor(bool on) override { qt_.wait_cursor(on); }
     void pump(std::chrono::milliseconds maxWait) override { qt_.pump(maxWait); }
     void delay(std::chrono::duration<double> d) override { qt_.delay(d); }
+    void keep_painted() override { qt_.keep_painted(); }
 
 private:
     userint::qt::QtView qt_;

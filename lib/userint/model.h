@@ -132,8 +132,13 @@ public:
     virtual void wait_cursor(bool on) = 0;
     // Handle native events, waiting at most maxWait for one to arrive.
     virtual void pump(std::chrono::milliseconds maxWait) = 0;
-    // Wait the given time while keeping windows painted.
+    // Wait the given time while keeping windows painted, taking no operator
+    // input.  A view may stand in for the clock (the scripted operator
+    // records the wait and returns at once).
     virtual void delay(std::chrono::duration<double> d) = 0;
+    // The program is busy in a blocking call (see userint::keep_painted):
+    // repaint windows and handle non-input events, take no operator input.
+    virtual void keep_painted() {}
 };
 
 struct Event {

@@ -133,6 +133,8 @@ int QuitUserInterface(int code);
 
 // dir receives at most MAX_PATHNAME_LEN characters, terminating zero included.
 int GetProjectDir(char* dir);
+// Waits keeping the windows painted and taking no operator input; the view
+// may stand in for the clock (the scripted operator records it instead).
 int Delay(double seconds);
 
 namespace userint {
@@ -156,5 +158,12 @@ struct CallbackRegistration {
 
 // Text of the last failed toolkit call.
 const std::string& last_error();
+
+// For a blocking call that waits (e.g. a VISA read, through the VISA wait
+// hook): the view repaints its windows and handles window and timer events,
+// but takes no operator input; input made meanwhile is dropped.  Runs no
+// callback.  Call it every few tens of milliseconds of the wait, on the
+// user-interface thread.  Nothing happens without a view.
+void keep_painted();
 
 }  // namespace userint

@@ -3,6 +3,7 @@
 // call returns a status and never throws.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 using ViUInt32 = std::uint32_t;
@@ -114,3 +115,22 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 // is kept for the next read.  A message ends with "\n", which is part of the
 // data.  Nothing within the session's timeout: VI_ERROR_TMO.
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
+
+namespace visa {
+
+// A blocking wait (viRead waiting for a reply) calls the installed hook on
+// the waiting thread about every wait_hook_interval, so that a
+// single-threaded program can keep its windows painted while a device is
+// silent.  The first call comes one interval into the wait, so a reply that
+// is ready (or comes quickly) never calls it; the next call comes one
+// interval after the previous one returned.  It is called with no lock of
+// this layer held, never from inside itself (a VISA call made by the hook
+// waits without calling it), and an exception it throws is swallowed.  A
+// slow hook delays a timeout by the time it takes.  Installing replaces the
+// previous hook; nullptr uninstalls (the default).  Waits in progress on
+// other threads may still be calling the old hook when this returns.
+using WaitHook = void (*)(void* context);
+inline constexpr std::chrono::milliseconds wait_hook_interval{25};
+void set_wait_hook(WaitHook hook, void* context) noexcept;
+
+}  // namespace visa

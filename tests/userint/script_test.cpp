@@ -278,6 +278,39 @@ TEST_F(Script, StepsRunInTheirTurnAndDelayReturnsAtOnce)
               (std::vector<std::string>{"step", "callback 14", "callback 14", "callback 10"}));
 }
 
+TEST_F(Script, DelaysAreRecordedInOrderAndNotWaitedOut)
+{
+    // A panel pausing between steps, as a sweep does.
+    hook() = [&](const Call& c) {
+        if (c.control != TEST_BUTTON) return;
+        EXPECT_EQ(Delay(0.25), 0);
+        EXPECT_EQ(Delay(42.0), 0);
+        EXPECT_LT(Delay(-1.0), 0);  // refused, so not recorded
+        EXPECT_EQ(Delay(0.0), 0);
+        done = true;
+    };
+    op.press(TEST, "TEST_BUTTON").press(TEST, "TEST_BUTTON");
+    const auto start = std::chrono::steady_clock::now();
+    wait_for(done);
+    EXPECT_EQ(op.delays(), (std::vector<double>{0.25, 42.0, 0.0}));
+    done = false;
+    wait_for(done);
+    EXPECT_EQ(op.delays(), (std::vector<double>{0.25, 42.0, 0.0, 0.25, 42.0, 0.0}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    op.clear();
+    EXPECT_TRUE(op.delays().empty());
+}
+
+TEST_F(Script, KeepPaintedFeedsNoAction)
+{
+    // A blocking call keeping the windows painted is no chance to act.
+    op.press(TEST, "TEST_BUTTON");
+    userint::keep_painted();
+    EXPECT_EQ(op.pending_actions(), 1u);
+    EXPECT_FALSE(tk().events_pending());
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST(ScriptView, OperatorLeavesTheToolkitWhenDestroyed)
 {
     {

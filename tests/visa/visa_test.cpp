@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,6 +407,127 @@ TEST_F(Visa, ClosingASessionEndsAWaitingRead)
     ASSERT_EQ(viClose(s), VI_SUCCESS);
     reader.join();
     EXPECT_EQ(status.load(), VI_ERROR_INV_OBJECT);
+}
+
+// ---------------------------------------------------------------------------
+// The wait hook
+
+// What the hook saw; the hook itself is a plain function with this as context.
+struct HookLog {
+    std::vector<std::chrono::steady_clock::time_point> calls;
+    std::vector<std::thread::id> threads;
+    int depth = 0, deepest = 0;
+    std::function<void(int call)> also;  // runs inside the n-th call (from 1)
+};
+
+void log_hook(void* context)
+{
+    auto& log = *static_cast<HookLog*>(context);
+    ++log.depth;
+    log.deepest = std::max(log.deepest, log.depth);
+    log.calls.push_back(std::chrono::steady_clock::now());
+    log.threads.push_back(std::this_thread::get_id());
+    if (log.also) log.also(static_cast<int>(log.calls.size()));
+    --log.depth;
+}
+
+class WaitHook : public Visa {
+protected:
+    void TearDown() override
+    {
+        visa::set_wait_hook(nullptr, nullptr);
+        Visa::TearDown();
+    }
+};
+
+TEST_F(WaitHook, RunsThroughASilentWaitOnTheWaitingThreadAndTheTimeoutHolds)
+{
+    add("VXI0::1::INSTR");
+    add("VXI0::2::INSTR");
+    const ViSession s = open("VXI0::1::INSTR");
+    const ViSession other = open("VXI0::2::INSTR");
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(other, VI_ATTR_TMO_VALUE, 60), VI_SUCCESS);
+    HookLog log;
+    ViStatus nestedWrite = VI_SUCCESS, nestedRead = VI_SUCCESS;
+    log.also = [&](int call) {
+        if (call != 2) return;
+        // The session is not locked while the hook runs, and a wait inside
+        // the hook does not call it again.
+        nestedWrite = write(s, "*CLS");
+        std::string text;
+        nestedRead = read(other, text);
+    };
+    visa::set_wait_hook(log_hook, &log);
+
+    std::string text;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read(s, text), VI_ERROR_TMO);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 300ms + 200ms);
+    EXPECT_EQ(nestedWrite, VI_SUCCESS);
+    EXPECT_EQ(nestedRead, VI_ERROR_TMO);
+    EXPECT_EQ(log.deepest, 1);
+
+    // About one call per interval (the nested 60 ms read costs a few), none
+    // at the start, and never two closer than the interval allows.
+    ASSERT_GE(log.calls.size(), 6u);
+    EXPECT_LE(log.calls.size(), 300u / 20u);
+    EXPECT_GE(log.calls.front() - start, 20ms);
+    for (std::size_t i = 1; i < log.calls.size(); ++i)
+        EXPECT_GE(log.calls[i] - log.calls[i - 1], 20ms) << "call " << i;
+    for (const auto& id : log.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+
+    // Uninstalled, a wait is as before.
+    visa::set_wait_hook(nullptr, nullptr);
+    const std::size_t calls = log.calls.size();
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 80), VI_SUCCESS);
+    EXPECT_EQ(read(s, text), VI_ERROR_TMO);
+    EXPECT_EQ(log.calls.size(), calls);
+}
+
+TEST_F(WaitHook, NotCalledForAReadyReplyAndAReplyDuringItIsTakenAtOnce)
+{
+    auto device = add("VXI0::1::INSTR");
+    const ViSession s = open("VXI0::1::INSTR");
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 5000), VI_SUCCESS);
+    HookLog log;
+    visa::set_wait_hook(log_hook, &log);
+
+    device->queue_reply("ready");
+    std::string text;
+    EXPECT_EQ(read(s, text), VI_SUCCESS);
+    EXPECT_EQ(text, "ready\n");
+    EXPECT_TRUE(log.calls.empty());
+
+    log.also = [&](int call) {
+        if (call == 3) device->queue_reply("late");
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read(s, text), VI_SUCCESS);
+    EXPECT_EQ(text, "late\n");
+    EXPECT_EQ(log.calls.size(), 3u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+}
+
+TEST_F(WaitHook, AThrowingHookDoesNotEndTheWait)
+{
+    add("VXI0::1::INSTR");
+    const ViSession s = open("VXI0::1::INSTR");
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+    static int calls = 0;
+    calls = 0;
+    visa::set_wait_hook(
+        [](void*) {
+            ++calls;
+            throw std::runtime_error("hook fault");
+        },
+        nullptr);
+    std::string text;
+    EXPECT_EQ(read(s, text), VI_ERROR_TMO);
+    EXPECT_GE(calls, 2);
 }
 
 TEST_F(Visa, ReadFailures)

@@ -41,7 +41,13 @@ public:
                                                  const std::string& title) override;
     void wait_cursor(bool on) override;
     void pump(std::chrono::milliseconds maxWait) override;
+    // Delay sleeps in the event loop: windows repaint and timers run, but
+    // operator input made during it is dropped, not taken later.
     void delay(std::chrono::duration<double> d) override;
+    // Repaints and handles window and timer events, never operator input;
+    // input made meanwhile is dropped when the program next turns to its
+    // event loop (pump, a popup, Delay).
+    void keep_painted() override;
 
 private:
     struct Impl;

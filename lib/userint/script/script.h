@@ -18,6 +18,11 @@
 // Actions on a control that does not exist, is dimmed or hidden, or does not
 // fit the action (press on a numeric, choose an item a list does not have)
 // throw at once.
+//
+// The operator is also the clock: Delay returns at once and is recorded
+// (delays()), so a test sees every pause a panel makes without waiting it
+// out.  A blocking call that keeps the windows painted (keep_painted) does
+// nothing here: actions are fed only inside ProcessSystemEvents.
 #pragma once
 
 #include "model.h"
@@ -85,6 +90,8 @@ public:
     const std::vector<FileRequest>& file_requests() const;
     const std::vector<bool>& cursor_changes() const;  // every SetWaitCursor, in order
     bool cursor_on() const;
+    // Seconds of every Delay, in the order asked (none waited out).
+    const std::vector<double>& delays() const;
     std::size_t pending_actions() const;
     // Throws ScriptError naming the leftover actions, if any.
     void expect_finished() const;

@@ -466,3 +466,8 @@ int Delay(double seconds)
         std::this_thread::sleep_for(d);
     return UIE_NO_ERROR;
 }
+
+void userint::keep_painted()
+{
+    if (auto* view = impl().view) view->keep_painted();
+}

@@ -201,7 +201,59 @@ void notify_read(const std::string& resource, const std::string& message)
     }
 }
 
+// The installed wait hook.  Read under its own mutex and called outside it.
+struct WaitHookSlot {
+    std::mutex mutex;
+    visa::WaitHook hook = nullptr;
+    void* context = nullptr;
+};
+
+WaitHookSlot& wait_hook_slot()
+{
+    static WaitHookSlot slot;
+    return slot;
+}
+
+// Set while this thread runs the hook: a VISA wait inside it must not
+// re-enter it.
+thread_local bool in_wait_hook = false;
+
+// Runs the hook if one is installed; false when there was none to run.
+bool call_wait_hook() noexcept
+{
+    if (in_wait_hook) return false;
+    visa::WaitHook hook = nullptr;
+    void* context = nullptr;
+    {
+        WaitHookSlot& slot = wait_hook_slot();
+        std::lock_guard lock(slot.mutex);
+        hook = slot.hook;
+        context = slot.context;
+    }
+    if (!hook) return false;
+    in_wait_hook = true;
+    try {
+        hook(context);
+    } catch (...) {
+        // The wait goes on; a failing hook must not end a transfer.
+    }
+    in_wait_hook = false;
+    return true;
+}
+
 }  // namespace
+
+namespace visa {
+
+void set_wait_hook(WaitHook hook, void* context) noexcept
+{
+    WaitHookSlot& slot = wait_hook_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.hook = hook;
+    slot.context = context;
+}
+
+}  // namespace visa
 
 namespace visa::detail {
 
@@ -416,7 +468,9 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
         using clock = std::chrono::steady_clock;
         const ViUInt32 tmo = instrument->timeout;
         const bool forever = tmo == VI_TMO_INFINITE;
-        const auto deadline = clock::now() + std::chrono::milliseconds(tmo);
+        const auto start = clock::now();
+        const auto deadline = start + std::chrono::milliseconds(tmo);
+        auto next_hook = start + visa::wait_hook_interval;
 
         for (;;) {
             {
@@ -455,8 +509,15 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
                     return VI_SUCCESS;
                 }
             }
-            const auto now = clock::now();
+            auto now = clock::now();
             if (!forever && now >= deadline) return VI_ERROR_TMO;
+            if (now >= next_hook) {
+                // The device is polled again at once: a reply may have come
+                // while the hook ran.
+                if (call_wait_hook()) now = clock::now();
+                next_hook = now + visa::wait_hook_interval;
+                continue;
+            }
             std::this_thread::sleep_for(
                 forever ? poll_interval : std::min<clock::duration>(poll_interval, deadline - now));
         }

@@ -95,6 +95,28 @@ void place(Section& s, ControlAdapter& a)
     s.members.push_back(&a);
 }
 
+// Operator input: what a busy program must not take.  Focus, paint, timer,
+// show and resize events are not input and go through.
+bool is_operator_input(const QEvent* e)
+{
+    if (e->isInputEvent()) return true;  // mouse, keys, wheel, touch, tablet, hover, menu
+    switch (e->type()) {
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
+
+// Drops operator input for the whole application while it is installed.
+class InputBlocker final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override { return is_operator_input(e); }
+};
+
 // Window property that remembers a centred panel, so a resize keeps it centred.
 constexpr const char* CENTRED_PROPERTY = "fpCentred";
 
@@ -274,9 +296,32 @@ struct QtView::Impl {
         return fallback;
     }
 
+    // While the program is busy (in Delay, or in a blocking call that keeps
+    // the windows painted) operator input is dropped: a click made then
+    // must not act once the program is back.  Input that arrived meanwhile
+    // is only taken out of Qt's queues when the program next turns to its
+    // event loop, so the blocker stays installed until then.
+    void block_input()
+    {
+        if (inputBlocked) return;
+        QCoreApplication::instance()->installEventFilter(&blocker);
+        inputBlocked = true;
+    }
+    void unblock_input()
+    {
+        if (!inputBlocked) return;
+        // What is still queued goes to the blocker.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::instance()->removeEventFilter(&blocker);
+        inputBlocked = false;
+    }
+    InputBlocker blocker;
+    bool inputBlocked = false;
+
     // Handles what is pending, or else blocks until a native event arrives
     // or `d` has passed.
-    void wait_for_event(milliseconds d, Qt::TimerType type)
+    void wait_for_event(milliseconds d, Qt::TimerType type,
+                        QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents)
     {
         // Entered again from a handler inside the wait, the shared timer is busy.
         const bool nested = waiting;
@@ -286,7 +331,7 @@ struct QtView::Impl {
         wake.setTimerType(type);
         wake.start(d);
         waiting = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
         waiting = nested;
         wake.stop();
     }
@@ -306,6 +351,7 @@ QtView::QtView()
 
 QtView::~QtView()
 {
+    if (impl_->inputBlocked) QCoreApplication::instance()->removeEventFilter(&impl_->blocker);
     if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
     while (!impl_->panels.empty())
         impl_->forget(impl_->panels.begin()->first);
@@ -393,6 +439,7 @@ void QtView::control_changed(const Panel& p, const Control& c)
 
 void QtView::message_popup(const std::string& title, const std::string& text)
 {
+    impl_->unblock_input();
     QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok,
                     impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
@@ -401,6 +448,7 @@ void QtView::message_popup(const std::string& title, const std::string& text)
 
 bool QtView::confirm_popup(const std::string& title, const std::string& text)
 {
+    impl_->unblock_input();
     QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
                     impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
@@ -415,6 +463,7 @@ std::optional<std::string> QtView::file_select_popup(const std::string& director
                                                      const std::string& typeList,
                                                      const std::string& title)
 {
+    impl_->unblock_input();
     QString start = qs(directory);
     // A plain default name is preselected; a pattern is already the filter's job.
     if (!defaultSpec.empty() && defaultSpec.find_first_of("*?") == std::string::npos)
@@ -437,6 +486,7 @@ void QtView::wait_cursor(bool on)
 
 void QtView::pump(std::chrono::milliseconds maxWait)
 {
+    impl_->unblock_input();
     if (maxWait.count() <= 0 || Toolkit::instance().events_pending())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     else
@@ -445,16 +495,27 @@ void QtView::pump(std::chrono::milliseconds maxWait)
 
 void QtView::delay(std::chrono::duration<double> d)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    impl_->block_input();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const double seconds = d.count();
-    if (!(seconds > 0.0)) return;  // also NaN
-    // Capped well inside the clock's range.
-    const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
-    const auto deadline =
-        steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
-    for (auto left = deadline - steady_clock::now(); left.count() > 0;
-         left = deadline - steady_clock::now())
-        impl_->wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer);
+    if (seconds > 0.0) {  // also not NaN
+        // Capped well inside the clock's range.
+        const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
+        const auto deadline =
+            steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
+        // Sleeps in the event loop until the timer or a window event wakes it.
+        for (auto left = deadline - steady_clock::now(); left.count() > 0;
+             left = deadline - steady_clock::now())
+            impl_->wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer,
+                                  QEventLoop::ExcludeUserInputEvents);
+    }
+    impl_->unblock_input();
+}
+
+void QtView::keep_painted()
+{
+    impl_->block_input();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::string file_dialog_filter(const std::string& typeList)

@@ -111,6 +111,7 @@ struct Operator::Impl {
     std::vector<PopupRecord> popups;
     std::vector<FileRequest> fileRequests;
     std::vector<bool> cursor;
+    std::vector<double> delays;
     bool autoDismiss = false;
     int stuck = 0;
 
@@ -278,6 +279,7 @@ void Operator::set_auto_dismiss(bool on) { impl_->autoDismiss = on; }
 const std::vector<PopupRecord>& Operator::popups() const { return impl_->popups; }
 const std::vector<FileRequest>& Operator::file_requests() const { return impl_->fileRequests; }
 const std::vector<bool>& Operator::cursor_changes() const { return impl_->cursor; }
+const std::vector<double>& Operator::delays() const { return impl_->delays; }
 bool Operator::cursor_on() const { return !impl_->cursor.empty() && impl_->cursor.back(); }
 std::size_t Operator::pending_actions() const { return impl_->actions.size(); }
 
@@ -297,6 +299,7 @@ void Operator::clear()
     impl_->popups.clear();
     impl_->fileRequests.clear();
     impl_->cursor.clear();
+    impl_->delays.clear();
     impl_->stuck = 0;
 }
 
@@ -365,6 +368,6 @@ void Operator::pump(std::chrono::milliseconds maxWait)
                 ". Displayed panels: " + displayed_panels() + ".");
 }
 
-void Operator::delay(std::chrono::duration<double>) {}
+void Operator::delay(std::chrono::duration<double> d) { impl_->delays.push_back(d.count()); }
 
 }  // namespace userint::script
