@@ -12,10 +12,10 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -170,36 +170,6 @@ private:
     QLineEdit* edit_;
 };
 
-class RingAdapter final : public ControlAdapter {
-public:
-    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new QComboBox)
-    {
-        box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        box_->setMinimumWidth(kMinNumberWidth);
-        QObject::connect(box_, &QComboBox::activated, box_, [this](int index) {
-            const Control* c = model();
-            if (c && index >= 0 && index != c->itemIndex) commit_index(index);
-        });
-    }
-    QWidget* widget() const override { return box_; }
-
-protected:
-    void show_value(const Control& c) override
-    {
-        if (!same_items(shown_, c.items)) {
-            box_->clear();
-            for (const ListItem& item : c.items)
-                box_->addItem(qs(item.label), item.value);
-            shown_ = c.items;
-        }
-        box_->setCurrentIndex(c.itemIndex);
-    }
-
-private:
-    QComboBox* box_;
-    std::vector<ListItem> shown_;
-};
-
 // A list box whose rows an assistive technology can activate: the press
 // action of a row does what a click on it does.
 class ChoiceList final : public QListWidget {
@@ -214,10 +184,7 @@ public:
 
     bool isValid() const override { return list_ && row_ < list_->count(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override
-    {
-        return list_ ? list_->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
@@ -286,7 +253,8 @@ public:
         if (rows_.size() <= static_cast<std::size_t>(index)) rows_.resize(index + 1, 0);
         // Rows are kept by the accessibility cache, which outlives the list.
         auto& id = rows_[static_cast<std::size_t>(index)];
-        if (!id) id = QAccessible::registerAccessibleInterface(new ListRowAccessible(list(), index));
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new ListRowAccessible(list(), index));
         return QAccessible::accessibleInterface(id);
     }
     int indexOfChild(const QAccessibleInterface* c) const override
@@ -320,13 +288,78 @@ private:
     mutable std::vector<QAccessible::Id> rows_;
 };
 
-QAccessibleInterface* choice_list_factory(const QString& className, QObject* object)
+// A drop-down choice.  Qt names a combo box by its current item on this
+// platform; here it is named by its caption, and the item is its value.
+class ChoiceRing final : public QComboBox {};
+
+class ChoiceRingAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceRingAccessible(ChoiceRing* box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() || name == pressAction()) {
+            if (box()->isEnabled()) box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ChoiceRing* box() const { return static_cast<ChoiceRing*>(widget()); }
+};
+
+QAccessibleInterface* choice_factory(const QString& className, QObject* object)
 {
-    // ChoiceList has no meta-object of its own, so it is asked for as QListWidget.
+    // The subclasses have no meta-object of their own, so they are asked for
+    // under their Qt class's name.
     if (className == QLatin1String("QListWidget"))
         if (auto* list = dynamic_cast<ChoiceList*>(object)) return new ChoiceListAccessible(list);
+    if (className == QLatin1String("QComboBox"))
+        if (auto* box = dynamic_cast<ChoiceRing*>(object)) return new ChoiceRingAccessible(box);
     return nullptr;
 }
+
+class RingAdapter final : public ControlAdapter {
+public:
+    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new ChoiceRing)
+    {
+        box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        box_->setMinimumWidth(kMinNumberWidth);
+        QObject::connect(box_, &QComboBox::activated, box_, [this](int index) {
+            const Control* c = model();
+            if (c && index >= 0 && index != c->itemIndex) commit_index(index);
+        });
+    }
+    QWidget* widget() const override { return box_; }
+
+protected:
+    void show_value(const Control& c) override
+    {
+        if (!same_items(shown_, c.items)) {
+            box_->clear();
+            for (const ListItem& item : c.items)
+                box_->addItem(qs(item.label), item.value);
+            shown_ = c.items;
+        }
+        box_->setCurrentIndex(c.itemIndex);
+    }
+
+private:
+    QComboBox* box_;
+    std::vector<ListItem> shown_;
+};
 
 // A list chooses on a change of row.  Clicking the chosen row again, or
 // Return on it, commits it once more: lists here open dialogs, and the
@@ -465,7 +498,8 @@ protected:
 
 class ButtonAdapter final : public ControlAdapter {
 public:
-    ButtonAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new CommandButton)
+    ButtonAdapter(int panel, const CtrlDesc& d)
+        : ControlAdapter(panel, d), button_(new CommandButton)
     {
         button_->setText(literal_caption(d.label));
         button_->setAutoDefault(false);
@@ -617,7 +651,7 @@ void ControlAdapter::commit_index(int index)
 void install_accessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(choice_list_factory);
+        QAccessible::installFactory(choice_factory);
         return true;
     }();
     (void)installed;

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -88,10 +88,18 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    // QMessageBox sizes itself, wrapping at a fixed width, when shown and on
+    // every layout request; each time the box is then sized to its lines.
     void showEvent(QShowEvent* e) override
     {
         QMessageBox::showEvent(e);
         unwrap();
+    }
+    bool event(QEvent* e) override
+    {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::LayoutRequest) unwrap();
+        return done;
     }
 
 private:
@@ -112,6 +120,8 @@ private:
         layout()->activate();
         const QSize fit = layout()->totalMinimumSize().expandedTo(layout()->totalSizeHint());
         setFixedSize(std::min(fit.width(), room), fit.height());
+        // As QMessageBox does after sizing itself, so the two do not take turns.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 
@@ -184,6 +194,7 @@ struct QtView::Impl {
     std::map<int, std::unique_ptr<PanelView>> panels;
     std::vector<int> shown;  // displayed panels, the most recent last
     bool cursorOverridden = false;
+    QObject connections;  // context of the view's connections to Qt, gone with the view
 
     PanelView* find(int handle)
     {
@@ -327,6 +338,24 @@ struct QtView::Impl {
         Toolkit::instance().post_event(handle, pv->closeCtrl, EVENT_COMMIT);
     }
 
+    // The operator's own moves of the focus (Tab, a click) make that control
+    // the panel's active control, as GetActiveCtrl reports it and as an
+    // undimmed panel gives the focus back to.
+    void track_operator_focus(QWidget* now)
+    {
+        if (!now) return;
+        for (auto& [handle, pv] : panels) {
+            if (!pv->window || now->window() != pv->window) continue;
+            for (const auto& [id, adapter] : pv->adapters) {
+                if (adapter->widget() != now) continue;
+                if (Panel* p = Toolkit::instance().panel(handle)) p->activeCtrl = id;
+                pv->focusedCtrl = id;
+                return;
+            }
+            return;
+        }
+    }
+
     // When the active panel goes, the latest shown panel that takes input
     // becomes active, so the keyboard lands on its active control.
     void activate_latest(int leaving)
@@ -433,6 +462,9 @@ QtView::QtView()
                 : throw std::logic_error("QtView needs a QApplication to exist first"))
 {
     install_accessibility();
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &impl_->connections,
+        [impl = impl_.get()](QWidget*, QWidget* now) { impl->track_operator_focus(now); });
     // The program ends through QuitUserInterface; closing its last popup
     // while no panel is shown (the start-up questions) must not end Qt's loops.
     QApplication::setQuitOnLastWindowClosed(false);
