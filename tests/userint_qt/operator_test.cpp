@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -449,6 +450,42 @@ TEST_F(OperatorAccessibility, ErrorPopupKeepsTheDriverMessageOnOneLine)
     EXPECT_EQ(MessagePopup("Sine Wave Error", text.c_str()), 0);
     EXPECT_GT(widest, 0);
     EXPECT_LE(lines, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Screenshots of the running demonstration (the README's come from here)
+
+TEST(OperatorScreenshots, MainAndSinePanelsOfTheDemonstration)
+{
+    const auto dir = qt_test::output_dir();
+    ProgramRun run;
+    start_demo(run);
+    auto shoot = [&](int resource, const char* file) {
+        const auto png = dir / file;
+        std::filesystem::remove(png);
+        EXPECT_TRUE(run.view().save_screenshot(run.panel(resource)->handle, png.string()));
+        EXPECT_TRUE(std::filesystem::exists(png)) << png;
+    };
+    run.when(
+           "main panel", [&] { return run.ready(MAIN); },
+           [&] {
+               shoot(MAIN, "main-panel.png");
+               EXPECT_TRUE(activate_row(run.window(MAIN), "Waveform", "Sine"));
+           })
+        .when(
+            "sine panel", [&] { return run.ready(SINE); },
+            [&] {
+                shoot(SINE, "sine-panel.png");
+                EXPECT_TRUE(press_named(run.window(SINE), "Exit"));
+            })
+        .when(
+            "main panel again", [&] { return run.gone(SINE) && run.ready(MAIN); },
+            [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
+    EXPECT_EQ(run.run(), 0);
 }
 
 }  // namespace
