@@ -489,3 +489,28 @@ TEST(OperatorScreenshots, MainAndSinePanelsOfTheDemonstration)
 }
 
 }  // namespace
+
+namespace {
+
+// Every panel lists its groups in the one order of the layout rule.
+TEST(PanelLayout, GroupsGoOutputThenShapeWithTheButtonRowLast)
+{
+    std::string error;
+    const auto file = userint::load_resource_file(
+        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
+    ASSERT_TRUE(file) << error;
+    for (const userint::PanelDesc& pd : file->panels) {
+        SCOPED_TRACE(pd.name);
+        std::vector<std::string> groups;
+        for (const userint::CtrlDesc& cd : pd.controls)
+            if (!cd.group.empty() &&
+                std::find(groups.begin(), groups.end(), cd.group) == groups.end())
+                groups.push_back(cd.group);
+        const auto at = [&](const char* g) { return std::find(groups.begin(), groups.end(), g); };
+        if (at("Output") != groups.end() && at("Shape") != groups.end())
+            EXPECT_LT(at("Output"), at("Shape"));
+        if (at("Buttons") != groups.end()) EXPECT_EQ(groups.back(), "Buttons");
+    }
+}
+
+}  // namespace
