@@ -6,6 +6,13 @@
 #include <QString>
 
 #include <filesystem>
+#include <ostream>
+
+// Test failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class QWidget;
 

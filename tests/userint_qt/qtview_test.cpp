@@ -104,7 +104,8 @@ void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd)
     QWidget* w = window->findChild<QWidget*>(QString::fromStdString(cd.name));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w, view.control_widget(handle, cd.id));
-    EXPECT_EQ(w->accessibleName().toStdString(), cd.name);
+    // The constant stays reachable for tools; the accessible name is the caption.
+    EXPECT_EQ(w->accessibleDescription().toStdString(), cd.name);
     auto* button = qobject_cast<QPushButton*>(w);
     auto* edit = qobject_cast<QLineEdit*>(w);
     switch (cd.kind) {

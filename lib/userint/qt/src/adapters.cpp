@@ -1,5 +1,7 @@
 #include "adapters.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -8,13 +10,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace userint::qt {
 
@@ -163,9 +170,170 @@ private:
     QLineEdit* edit_;
 };
 
+// A list box whose rows an assistive technology can activate: the press
+// action of a row does what a click on it does.
+class ChoiceList final : public QListWidget {
+public:
+    std::function<void(int)> activate;
+};
+
+// A row of a ChoiceList as assistive technologies see it.
+class ListRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ListRowAccessible(ChoiceList* list, int row) : list_(list), row_(row) {}
+
+    bool isValid() const override { return list_ && row_ < list_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? list_->item(row_)->text() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) return {};
+        const QRect r = list_->visualItemRect(list_->item(row_));
+        return {list_->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const bool chosen = list_->currentRow() == row_;
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = chosen;
+        s.focused = chosen && list_->hasFocus();
+        s.disabled = !list_->isEnabled();
+        s.invisible = !list_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid() && list_->isEnabled() && list_->activate)
+            list_->activate(row_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<ChoiceList> list_;
+    int row_;
+};
+
+// The list itself: named like any widget (accessible name, else its buddy
+// caption), its rows as children, the chosen row as its value.
+class ChoiceListAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceListAccessible(ChoiceList* list) : QAccessibleWidget(list, QAccessible::List) {}
+
+    int childCount() const override { return list()->count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= list()->count()) return nullptr;
+        if (rows_.size() <= static_cast<std::size_t>(index)) rows_.resize(index + 1, 0);
+        // Rows are kept by the accessibility cache, which outlives the list.
+        auto& id = rows_[static_cast<std::size_t>(index)];
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new ListRowAccessible(list(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i] && QAccessible::accessibleInterface(rows_[i]) == c)
+                return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        QListWidgetItem* item = list()->itemAt(at);
+        return item ? child(list()->row(item)) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return list()->hasFocus() ? child(list()->currentRow()) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) {
+            const QListWidgetItem* item = list()->currentItem();
+            return item ? item->text() : QString();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    ChoiceList* list() const { return static_cast<ChoiceList*>(widget()); }
+    mutable std::vector<QAccessible::Id> rows_;
+};
+
+// A drop-down choice.  Qt names a combo box by its current item on this
+// platform; here it is named by its caption, and the item is its value.
+class ChoiceRing final : public QComboBox {};
+
+class ChoiceRingAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceRingAccessible(ChoiceRing* box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction() || name == pressAction()) {
+            if (box()->isEnabled()) box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ChoiceRing* box() const { return static_cast<ChoiceRing*>(widget()); }
+};
+
+QAccessibleInterface* choice_factory(const QString& className, QObject* object)
+{
+    // The subclasses have no meta-object of their own, so they are asked for
+    // under their Qt class's name.
+    if (className == QLatin1String("QListWidget"))
+        if (auto* list = dynamic_cast<ChoiceList*>(object)) return new ChoiceListAccessible(list);
+    if (className == QLatin1String("QComboBox"))
+        if (auto* box = dynamic_cast<ChoiceRing*>(object)) return new ChoiceRingAccessible(box);
+    return nullptr;
+}
+
 class RingAdapter final : public ControlAdapter {
 public:
-    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new QComboBox)
+    RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new ChoiceRing)
     {
         box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         box_->setMinimumWidth(kMinNumberWidth);
@@ -199,8 +367,9 @@ private:
 class ListAdapter final : public ControlAdapter, public QObject {
 public:
     ListAdapter(int panel, const CtrlDesc& d)
-        : ControlAdapter(panel, d), list_(new QListWidget), viewport_(list_->viewport())
+        : ControlAdapter(panel, d), list_(new ChoiceList), viewport_(list_->viewport())
     {
+        list_->activate = [this](int row) { choose(row); };
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
         list_->setMinimumWidth(140);
         list_->setMinimumHeight(list_->fontMetrics().height() * 5);
@@ -252,7 +421,15 @@ private:
         const Control* c = model();
         if (c && row >= 0 && row == c->itemIndex) post(EVENT_COMMIT);
     }
-    QListWidget* list_;
+    // A row activated as a whole: a change of row, or the chosen row again.
+    void choose(int row)
+    {
+        if (row == list_->currentRow())
+            recommit(row);
+        else
+            list_->setCurrentRow(row);
+    }
+    ChoiceList* list_;
     QObject* viewport_;
     std::vector<ListItem> shown_;
     int rowAtPress_ = -1;
@@ -304,9 +481,25 @@ private:
     QPushButton* button_;
 };
 
+// A command button that Return and Enter press as well as Space, as a
+// keyboard user expects of the focused button.
+class CommandButton final : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            e->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
 class ButtonAdapter final : public ControlAdapter {
 public:
-    ButtonAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    ButtonAdapter(int panel, const CtrlDesc& d)
+        : ControlAdapter(panel, d), button_(new CommandButton)
     {
         button_->setText(literal_caption(d.label));
         button_->setAutoDefault(false);
@@ -346,10 +539,22 @@ protected:
         if (field_->text() != t) {
             field_->setText(t);
             field_->setCursorPosition(0);
+            fit_width(t);
         }
     }
 
 private:
+    // Wide enough for the whole text, so a long descriptor is not cut; the
+    // padding is what the style adds around the text of any line edit.
+    void fit_width(const QString& text)
+    {
+        const QFontMetrics fm = field_->fontMetrics();
+        const int sample = fm.horizontalAdvance(QLatin1Char('x')) * 17;
+        const int padding = std::max(0, field_->sizeHint().width() - sample);
+        field_->setMinimumWidth(
+            std::max(kMinNumberWidth, fm.horizontalAdvance(text) + padding + kCursorRoom));
+    }
+    static constexpr int kCursorRoom = 4;
     QLineEdit* field_;
 };
 
@@ -441,6 +646,15 @@ void ControlAdapter::commit_index(int index)
         post(EVENT_COMMIT);
     }
     resync();
+}
+
+void install_accessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(choice_factory);
+        return true;
+    }();
+    (void)installed;
 }
 
 QString literal_caption(const std::string& text)

@@ -59,6 +59,10 @@ protected:
 // Label text with '&' kept literal (Qt would take it for a mnemonic).
 QString literal_caption(const std::string& text);
 
+// Lets assistive technologies activate the rows of list controls; once per
+// process, before the first panel is built.
+void install_accessibility();
+
 std::unique_ptr<ControlAdapter> make_adapter(int panelHandle, const CtrlDesc& desc);
 
 }  // namespace userint::qt

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -38,11 +40,89 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 class PanelWindow final : public QWidget {
 public:
     explicit PanelWindow(QWidget* parent) : QWidget(parent, Qt::Window) {}
+    // What a close request from the title bar does instead of closing.
+    std::function<void()> closeRequested;
 
 protected:
     // A panel is closed by its own exit control, which ends the program's
     // wait for it; the title bar must not take it away behind the program.
-    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (closeRequested) closeRequested();
+    }
+};
+
+// The control a close request stands for: the panel's exit button (its
+// callback is an exit_... one), else its quit button.  0 when it has none.
+int close_control(const PanelDesc& desc)
+{
+    for (const CtrlDesc& cd : desc.controls)
+        if (cd.kind == CtrlKind::Button && cd.callback.rfind("exit_", 0) == 0) return cd.id;
+    for (const CtrlDesc& cd : desc.controls)
+        if (cd.kind == CtrlKind::Button && cd.callback == "quit") return cd.id;
+    return 0;
+}
+
+// Accessible names: the caption a person sees; a caption that several groups
+// of the panel repeat is told apart by its group's title.
+std::map<int, QString> accessible_names(const PanelDesc& desc)
+{
+    std::map<std::string, int> uses;
+    for (const CtrlDesc& cd : desc.controls)
+        ++uses[cd.label];
+    std::map<int, QString> names;
+    for (const CtrlDesc& cd : desc.controls) {
+        QString name = QString::fromStdString(cd.label);
+        if (uses[cd.label] > 1 && !cd.group.empty())
+            name += QStringLiteral(" (") + QString::fromStdString(cd.group) + QStringLiteral(")");
+        names[cd.id] = name;
+    }
+    return names;
+}
+
+// A message box as wide as its longest line, up to most of the screen:
+// a line of a driver message is not broken in the middle.
+class PopupBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    // QMessageBox sizes itself, wrapping at a fixed width, when shown and on
+    // every layout request; each time the box is then sized to its lines.
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        unwrap();
+    }
+    bool event(QEvent* e) override
+    {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::LayoutRequest) unwrap();
+        return done;
+    }
+
+private:
+    void unwrap()
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !label->wordWrap() || !layout()) return;
+        const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!where) return;
+        const int room = where->availableGeometry().width() * 9 / 10;
+        int widest = 0;
+        for (const QString& line : text().split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        if (widest > room) return;  // too long for one line: wrapping is kinder
+        label->setWordWrap(false);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        const QSize fit = layout()->totalMinimumSize().expandedTo(layout()->totalSizeHint());
+        setFixedSize(std::min(fit.width(), room), fit.height());
+        // As QMessageBox does after sizing itself, so the two do not take turns.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
 };
 
 // A part of a panel: value controls in a form, buttons in a grid below.
@@ -127,6 +207,7 @@ struct PanelView {
     std::map<int, QGroupBox*> groupOf;  // control id -> its group box
     int loadTop = 0, loadLeft = 0;      // position when loaded; moved only if it changes
     int focusedCtrl = 0;                // active control last given the focus
+    int closeCtrl = 0;                  // control a close request stands for, 0 = none
 };
 
 }  // namespace
@@ -135,6 +216,7 @@ struct QtView::Impl {
     std::map<int, std::unique_ptr<PanelView>> panels;
     std::vector<int> shown;  // displayed panels, the most recent last
     bool cursorOverridden = false;
+    QObject connections;  // context of the view's connections to Qt, gone with the view
 
     PanelView* find(int handle)
     {
@@ -160,10 +242,14 @@ struct QtView::Impl {
         auto* win = new PanelWindow(parentWindow);
         pv.window = win;
         win->setWindowTitle(qs(p.title));
+        win->setAccessibleName(qs(p.title));
         const PanelDesc* desc = p.desc;
         if (!desc) return;
         win->setObjectName(qs(desc->name));
-        win->setAccessibleName(qs(desc->name));
+        win->setAccessibleDescription(qs(desc->name));
+        pv.closeCtrl = close_control(*desc);
+        win->closeRequested = [this, handle = p.handle] { request_close(handle); };
+        const std::map<int, QString> names = accessible_names(*desc);
 
         auto* outer = new QVBoxLayout(win);
         outer->setContentsMargins(14, 14, 14, 14);
@@ -180,7 +266,8 @@ struct QtView::Impl {
             auto adapter = make_adapter(p.handle, cd);
             QWidget* w = adapter->widget();
             w->setObjectName(qs(cd.name));
-            w->setAccessibleName(qs(cd.name));
+            w->setAccessibleName(names.at(cd.id));
+            w->setAccessibleDescription(qs(cd.name));
             if (cd.group == kButtonRowGroup && adapter->is_button()) {
                 bottom->addWidget(w);
                 hasBottom = true;
@@ -227,6 +314,81 @@ struct QtView::Impl {
             outer->addLayout(bottom);
         else
             delete bottom;
+        set_tab_order(pv, body, bottom_row(pv, *desc));
+    }
+
+    // Tab order follows the layout: the panel body, then the groups in their
+    // order, each its fields before its buttons, then the button row.
+    static std::vector<QWidget*> bottom_row(PanelView& pv, const PanelDesc& desc)
+    {
+        std::vector<QWidget*> row;
+        for (const CtrlDesc& cd : desc.controls) {
+            auto it = pv.adapters.find(cd.id);
+            if (it != pv.adapters.end() && cd.group == kButtonRowGroup && it->second->is_button())
+                row.push_back(it->second->widget());
+        }
+        return row;
+    }
+    static void set_tab_order(PanelView& pv, const Section& body,
+                              const std::vector<QWidget*>& bottom)
+    {
+        std::vector<QWidget*> order;
+        auto add_section = [&order](const Section& s) {
+            for (bool buttons : {false, true})
+                for (const ControlAdapter* a : s.members)
+                    if (a->is_button() == buttons) order.push_back(a->widget());
+        };
+        add_section(body);
+        for (const Section& s : pv.groups)
+            add_section(s);
+        order.insert(order.end(), bottom.begin(), bottom.end());
+        QWidget* previous = nullptr;
+        for (QWidget* w : order) {
+            if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+
+    // A close request from the title bar acts as the panel's exit control
+    // would when pressed, so the program's own callback closes the panel.
+    void request_close(int handle)
+    {
+        PanelView* pv = find(handle);
+        Panel* p = Toolkit::instance().panel(handle);
+        if (!pv || !p || pv->closeCtrl == 0 || !Toolkit::instance().accepts_input(*p)) return;
+        Toolkit::instance().post_event(handle, pv->closeCtrl, EVENT_COMMIT);
+    }
+
+    // The operator's own moves of the focus (Tab, a click) make that control
+    // the panel's active control, as GetActiveCtrl reports it and as an
+    // undimmed panel gives the focus back to.
+    void track_operator_focus(QWidget* now)
+    {
+        if (!now) return;
+        for (auto& [handle, pv] : panels) {
+            if (!pv->window || now->window() != pv->window) continue;
+            for (const auto& [id, adapter] : pv->adapters) {
+                if (adapter->widget() != now) continue;
+                if (Panel* p = Toolkit::instance().panel(handle)) p->activeCtrl = id;
+                pv->focusedCtrl = id;
+                return;
+            }
+            return;
+        }
+    }
+
+    // When the active panel goes, the latest shown panel that takes input
+    // becomes active, so the keyboard lands on its active control.
+    void activate_latest(int leaving)
+    {
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            PanelView* pv = *it == leaving ? nullptr : find(*it);
+            if (!pv || !pv->window->isVisible() || !pv->window->isEnabled()) continue;
+            pv->window->raise();
+            pv->window->activateWindow();
+            return;
+        }
     }
 
     void show_control(PanelView& pv, const Control& c)
@@ -344,6 +506,10 @@ QtView::QtView()
                 ? std::make_unique<Impl>()
                 : throw std::logic_error("QtView needs a QApplication to exist first"))
 {
+    install_accessibility();
+    QObject::connect(
+        qApp, &QApplication::focusChanged, &impl_->connections,
+        [impl = impl_.get()](QWidget*, QWidget* now) { impl->track_operator_focus(now); });
     // The program ends through QuitUserInterface; closing its last popup
     // while no panel is shown (the start-up questions) must not end Qt's loops.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -414,22 +580,34 @@ void QtView::panel_displayed(const Panel& p)
 
 void QtView::panel_hidden(const Panel& p)
 {
+    PanelView* pv = impl_->find(p.handle);
+    if (pv && pv->window->isActiveWindow()) impl_->activate_latest(p.handle);
     auto& shown = impl_->shown;
     shown.erase(std::remove(shown.begin(), shown.end(), p.handle), shown.end());
-    if (PanelView* pv = impl_->find(p.handle)) pv->window->hide();
+    if (pv) pv->window->hide();
 }
 
-void QtView::panel_discarded(int handle) { impl_->forget(handle); }
+void QtView::panel_discarded(int handle)
+{
+    PanelView* pv = impl_->find(handle);
+    if (pv && pv->window->isActiveWindow()) impl_->activate_latest(handle);
+    impl_->forget(handle);
+}
 
 void QtView::panel_changed(const Panel& p)
 {
     PanelView* pv = impl_->find(p.handle);
     if (!pv) return;
+    const bool undimmed = !pv->window->isEnabled() && !p.dimmed;
     pv->window->setEnabled(!p.dimmed);
-    if (const QString title = qs(p.title); pv->window->windowTitle() != title)
+    if (const QString title = qs(p.title); pv->window->windowTitle() != title) {
         pv->window->setWindowTitle(title);
+        pv->window->setAccessibleName(title);
+    }
     if (pv->window->isVisible()) impl_->place_window(*pv, p);
-    if (p.activeCtrl != pv->focusedCtrl) impl_->focus_active(*pv, p);
+    // A dimmed window drops its focus, and focus given to it meanwhile is
+    // lost: an undimmed panel takes its active control's focus again.
+    if (p.activeCtrl != pv->focusedCtrl || undimmed) impl_->focus_active(*pv, p);
 }
 
 void QtView::control_changed(const Panel& p, const Control& c)
@@ -440,8 +618,8 @@ void QtView::control_changed(const Panel& p, const Control& c)
 void QtView::message_popup(const std::string& title, const std::string& text)
 {
     impl_->unblock_input();
-    QMessageBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok,
-                    impl_->popup_parent());
+    PopupBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok,
+                 impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -449,8 +627,8 @@ void QtView::message_popup(const std::string& title, const std::string& text)
 bool QtView::confirm_popup(const std::string& title, const std::string& text)
 {
     impl_->unblock_input();
-    QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
-                    impl_->popup_parent());
+    PopupBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
+                 impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
