@@ -337,7 +337,8 @@ BlockHeader parse_block_header(std::string_view bytes, std::size_t limit)
 {
     if (bytes.empty()) return {};
     if (bytes[0] != '#')
-        return invalid_header("no block: " + shown(bytes) + " does not start with '#'");
+        return invalid_header("no block: the reply starts with " + shown(bytes.substr(0, 1)) +
+                              ", not '#'");
     if (bytes.size() < 2) return {};
     if (bytes[1] == '0') return invalid_header("indefinite-length block (#0) not accepted");
     if (!is_digit(bytes[1]))
@@ -346,9 +347,10 @@ BlockHeader parse_block_header(std::string_view bytes, std::size_t limit)
     const std::size_t n = static_cast<std::size_t>(bytes[1] - '0');
     const std::string_view digits = bytes.substr(2, n);
     std::size_t length = 0;
-    for (const char c : digits) {
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
         if (!is_digit(c))
-            return invalid_header("block header " + shown(bytes.substr(0, 2 + digits.size())) +
+            return invalid_header("block header " + shown(bytes.substr(0, 3 + i)) +
                                   ": length is not " + format_integer(static_cast<long long>(n)) +
                                   " decimal digits");
         length = length * 10 + static_cast<std::size_t>(c - '0');  // 9 digits fit
@@ -428,10 +430,10 @@ ViStatus Link::read_block(std::string_view asked, std::string& bytes)
             } else {
                 // What follows the line feed belongs to no query: dropped.
                 if (got.front() == '\n') return VI_SUCCESS;
-                return invalid_response(asked,
-                                        "bytes after the " +
-                                            format_integer(static_cast<long long>(parsed.length)) +
-                                            "-byte block: " + shown(got.substr(0, got.find('\n'))));
+                return invalid_response(
+                    asked, "no line feed after the " +
+                               format_integer(static_cast<long long>(parsed.length)) +
+                               "-byte block: " + shown(got.substr(0, 1)) + " follows it");
             }
         }
         if (status != VI_SUCCESS_MAX_CNT) {
