@@ -12,78 +12,20 @@
 namespace kx7468k::detail {
 namespace {
 
-// The driver's spellings of the command set, in the order of Command.
-constexpr std::array<std::string_view, 32> headers = {
-    "*IDN",       // identify
-    "*RST",       // reset
-    "*CLS",       // clear_status
-    "SYST:ERR",   // next_error
-    "OUTP",       // output
-    "INST:MODE",  // instrument_mode
-    "INST:FORM",  // format_mode
-    "INST:SEL",   // active_channel
-    "FUNC:MODE",  // function_mode
-    "FUNC:SHAP",  // shape
-    "MOD:TYPE",   // modulation_type
-    "FREQ",       // frequency
-    "VOLT",       // amplitude
-    "VOLT:OFFS",  // offset
-    "OUTP:FILT",  // filter
-    "SIN:PHAS",   // sine_phase
-    "SIN:POW",    // sine_power
-    "TRI:PHAS",   // triangle_phase
-    "TRI:POW",    // triangle_power
-    "SQU:DCYC",   // square_duty_cycle
-    "PULS:DEL",   // pulse_delay
-    "PULS:RISE",  // pulse_rise
-    "PULS:HIGH",  // pulse_high
-    "PULS:FALL",  // pulse_fall
-    "RAMP:DEL",   // ramp_delay
-    "RAMP:RISE",  // ramp_rise
-    "RAMP:FALL",  // ramp_fall
-    "SINC:NCYC",  // sinc_cycles
-    "GAUS:EXP",   // gauss_exponent
-    "EXP:EXP",    // exp_exponent
-    "DC:AMPL",    // dc_percent
-    "DC:LEV",     // dc_level
-};
-static_assert(headers.size() == static_cast<std::size_t>(Command::dc_level) + 1,
-              "one header per command");
-
-constexpr std::array<std::string_view, 8> function_mode_names = {"FIX", "USER", "SWE",  "SEQ",
-                                                                 "MOD", "DPUL", "HALF", "COUN"};
-constexpr std::array<std::string_view, 9> shape_names = {"SIN",  "TRI",  "SQU", "PULS", "RAMP",
-                                                         "SINC", "GAUS", "EXP", "DC"};
-constexpr std::array<std::string_view, 11> modulation_type_names = {
-    "OFF", "AM", "FM", "SWE", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARBAM"};
-
 constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 }  // namespace
 
-const Enumeration function_modes{Command::function_mode, 0, function_mode_names};
-const Enumeration shapes{Command::shape, 1, shape_names};
-const Enumeration modulation_types{Command::modulation_type, 0, modulation_type_names};
+std::string query_of(const Command& command) { return std::string(command.header) + '?'; }
 
-std::string_view header(Command command) { return headers[static_cast<std::size_t>(command)]; }
-
-std::string query_of(Command command) { return std::string(header(command)) + '?'; }
-
-std::string setting(Command command, std::string_view value)
+std::string setting(const Command& command, std::string_view value)
 {
-    std::string text(header(command));
+    std::string text(command.header);
     if (!value.empty()) {
         text += ' ';
         text += value;
     }
     return text;
-}
-
-std::string_view name_of(const Enumeration& e, int code)
-{
-    const long index = static_cast<long>(code) - e.first;
-    if (index < 0 || static_cast<std::size_t>(index) >= e.names.size()) return {};
-    return e.names[static_cast<std::size_t>(index)];
 }
 
 std::string format_integer(long long value)
@@ -264,7 +206,7 @@ ViStatus Link::query(std::string_view message, std::string& reply)
 
 ViStatus Link::check_error_queue()
 {
-    const std::string asked = query_of(Command::next_error);
+    const std::string asked = query_of(cmd::next_error);
     std::string first;
     int more = 0;
     for (int i = 0; i < max_error_reads; ++i) {
@@ -295,19 +237,22 @@ ViStatus Link::command(std::string_view message)
     return check_error_queue();
 }
 
-ViStatus Link::set_integer(Command c, long long value)
+ViStatus Link::set_integer(const Command& c, long long value)
 {
     return command(setting(c, format_integer(value)));
 }
 
-ViStatus Link::set_real(Command c, double value) { return command(setting(c, format_real(value))); }
+ViStatus Link::set_real(const Command& c, double value)
+{
+    return command(setting(c, format_real(value)));
+}
 
 ViStatus Link::set_name(const Enumeration& e, int code)
 {
     return command(setting(e.command, name_of(e, code)));
 }
 
-ViStatus Link::get_real(Command c, double& value)
+ViStatus Link::get_real(const Command& c, double& value)
 {
     const std::string asked = query_of(c);
     std::string reply;
@@ -319,7 +264,7 @@ ViStatus Link::get_real(Command c, double& value)
     return VI_SUCCESS;
 }
 
-ViStatus Link::get_integer(Command c, ViInt16& value, long long min, long long max)
+ViStatus Link::get_integer(const Command& c, ViInt16& value, long long min, long long max)
 {
     const std::string asked = query_of(c);
     std::string reply;
@@ -345,13 +290,161 @@ ViStatus Link::get_name(const Enumeration& e, ViInt16& value, bool allow_none)
         value = -1;
         return VI_SUCCESS;
     }
-    for (std::size_t i = 0; i < e.names.size(); ++i) {
-        if (equal_ignoring_case(name, e.names[i])) {
+    for (std::size_t i = 0; i < e.choices.size(); ++i) {
+        if (equal_ignoring_case(name, e.choices[i].name)) {
             value = static_cast<ViInt16>(e.first + static_cast<int>(i));
             return VI_SUCCESS;
         }
     }
     return invalid_response(asked, "unknown name " + shown(name));
+}
+
+// ---------------------------------------------------------------------------
+// Quoted strings and blocks
+
+std::string string_argument(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string block_header(std::size_t length)
+{
+    const std::string digits = format_integer(static_cast<long long>(length));
+    return '#' + format_integer(static_cast<long long>(digits.size())) + digits;
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+BlockHeader invalid_header(std::string problem)
+{
+    BlockHeader h;
+    h.state = BlockHeader::State::invalid;
+    h.problem = std::move(problem);
+    return h;
+}
+
+}  // namespace
+
+BlockHeader parse_block_header(std::string_view bytes, std::size_t limit)
+{
+    if (bytes.empty()) return {};
+    if (bytes[0] != '#')
+        return invalid_header("no block: the reply starts with " + shown(bytes.substr(0, 1)) +
+                              ", not '#'");
+    if (bytes.size() < 2) return {};
+    if (bytes[1] == '0') return invalid_header("indefinite-length block (#0) not accepted");
+    if (!is_digit(bytes[1]))
+        return invalid_header("block header " + shown(bytes.substr(0, 2)) +
+                              ": no digit count 1-9 after '#'");
+    const std::size_t n = static_cast<std::size_t>(bytes[1] - '0');
+    const std::string_view digits = bytes.substr(2, n);
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
+        if (!is_digit(c))
+            return invalid_header("block header " + shown(bytes.substr(0, 3 + i)) +
+                                  ": length is not " + format_integer(static_cast<long long>(n)) +
+                                  " decimal digits");
+        length = length * 10 + static_cast<std::size_t>(c - '0');  // 9 digits fit
+    }
+    if (digits.size() < n) return {};
+    if (length > limit)
+        return invalid_header("block of " + format_integer(static_cast<long long>(length)) +
+                              " bytes is longer than the limit of " +
+                              format_integer(static_cast<long long>(limit)));
+    BlockHeader h;
+    h.state = BlockHeader::State::complete;
+    h.size = 2 + n;
+    h.length = length;
+    return h;
+}
+
+ViStatus Link::set_block(const Command& c, std::string_view bytes)
+{
+    if (bytes.size() > max_block_length)
+        return fail(VI_ERROR_USER_BUF,
+                    "Block of " + format_integer(static_cast<long long>(bytes.size())) +
+                        " bytes for " + std::string(c.header) + " is longer than the limit of " +
+                        format_integer(static_cast<long long>(max_block_length)));
+    std::string message = setting(c, block_header(bytes.size()));
+    message += bytes;
+    return command(message);
+}
+
+ViStatus Link::get_block(const Command& c, std::string& bytes)
+{
+    const std::string asked = query_of(c);
+    const ViStatus status = write(asked);
+    if (status < VI_SUCCESS) return status;
+    return read_block(asked, bytes);
+}
+
+// Reads on until the header, `length` bytes and the line feed are in,
+// however the reads cut them.  A read that ends the reply (VI_SUCCESS
+// rather than VI_SUCCESS_MAX_CNT) before that is a broken block.
+ViStatus Link::read_block(std::string_view asked, std::string& bytes)
+{
+    bytes.clear();
+    std::string head;
+    BlockHeader parsed;
+    enum class Part { header, data, line_feed } part = Part::header;
+    std::string chunk(read_chunk_, '\0');
+    const auto progress = [&] {
+        return format_integer(static_cast<long long>(bytes.size())) + " of " +
+               format_integer(static_cast<long long>(parsed.length)) + " bytes";
+    };
+    for (;;) {
+        ViUInt32 count = 0;
+        const ViStatus status = viRead(vi_, reinterpret_cast<ViBuf>(chunk.data()),
+                                       static_cast<ViUInt32>(chunk.size()), &count);
+        if (status < VI_SUCCESS) {
+            std::string doing = "block reply to " + std::string(asked);
+            if (part != Part::header) doing += ", after " + progress();
+            return fail(status, visa_failure(status, doing));
+        }
+        std::string_view got(chunk.data(), std::min<std::size_t>(count, chunk.size()));
+        while (!got.empty()) {
+            if (part == Part::header) {
+                head += got.front();
+                got.remove_prefix(1);
+                parsed = parse_block_header(head);
+                if (parsed.state == BlockHeader::State::invalid)
+                    return invalid_response(asked, parsed.problem);
+                if (parsed.state == BlockHeader::State::complete) {
+                    bytes.reserve(parsed.length);
+                    part = parsed.length > 0 ? Part::data : Part::line_feed;
+                }
+            } else if (part == Part::data) {
+                const std::size_t n = std::min(parsed.length - bytes.size(), got.size());
+                bytes.append(got.substr(0, n));
+                got.remove_prefix(n);
+                if (bytes.size() == parsed.length) part = Part::line_feed;
+            } else {
+                // What follows the line feed belongs to no query: dropped.
+                if (got.front() == '\n') return VI_SUCCESS;
+                return invalid_response(
+                    asked, "no line feed after the " +
+                               format_integer(static_cast<long long>(parsed.length)) +
+                               "-byte block: " + shown(got.substr(0, 1)) + " follows it");
+            }
+        }
+        if (status != VI_SUCCESS_MAX_CNT) {
+            if (part == Part::header)
+                return invalid_response(asked,
+                                        "reply " + shown(head) + " ended inside the block header");
+            if (part == Part::data)
+                return invalid_response(asked, "reply ended after " + progress());
+            return invalid_response(asked, "no line feed after the block");
+        }
+    }
 }
 
 }  // namespace kx7468k::detail

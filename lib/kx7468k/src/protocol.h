@@ -1,8 +1,9 @@
-// The driver's side of the command set (docs/protocol.md): the one table of
-// command spellings, locale-free numbers, and the helpers that send a
-// command, read a reply and read the error queue.
+// Wire work of the driver (docs/protocol.md): locale-free numbers, blocks,
+// and the helpers that send a command, read a reply or a block and read the
+// error queue.
 #pragma once
 
+#include "commands.h"
 #include "visa.h"
 
 #include <cstdint>
@@ -13,59 +14,10 @@
 
 namespace kx7468k::detail {
 
-enum class Command : std::uint8_t {
-    identify,
-    reset,
-    clear_status,
-    next_error,
-    output,
-    instrument_mode,
-    format_mode,
-    active_channel,
-    function_mode,
-    shape,
-    modulation_type,
-    frequency,
-    amplitude,
-    offset,
-    filter,
-    sine_phase,
-    sine_power,
-    triangle_phase,
-    triangle_power,
-    square_duty_cycle,
-    pulse_delay,
-    pulse_rise,
-    pulse_high,
-    pulse_fall,
-    ramp_delay,
-    ramp_rise,
-    ramp_fall,
-    sinc_cycles,
-    gauss_exponent,
-    exp_exponent,
-    dc_percent,
-    dc_level,
-};
-
-// Header as sent, e.g. "FREQ" or "*IDN".
-std::string_view header(Command command);
 // "FREQ?"
-std::string query_of(Command command);
+std::string query_of(const Command& command);
 // "FREQ 1e+06"
-std::string setting(Command command, std::string_view value);
-
-// Enumerated values travel as names; the code of names[i] is first + i.
-struct Enumeration {
-    Command command;
-    int first;
-    std::span<const std::string_view> names;
-};
-extern const Enumeration function_modes;    // FIX … COUN, 0 … 7
-extern const Enumeration shapes;            // SIN … DC, 1 … 9
-extern const Enumeration modulation_types;  // OFF … ARBAM, 0 … 10
-// Name of `code`, empty when it has none.
-std::string_view name_of(const Enumeration& e, int code);
+std::string setting(const Command& command, std::string_view value);
 
 // Numbers in the "C" locale.
 std::string format_integer(long long value);
@@ -87,6 +39,27 @@ std::string shown(std::string_view text);
 // Generic text of a driver or VISA status; nullopt for an unknown code.
 std::optional<std::string_view> status_text(ViStatus status);
 
+// A text as a quoted string argument: "text" with each '"' doubled.
+std::string string_argument(std::string_view text);
+
+// Definite-length blocks: #<n><length><bytes>.  Longer blocks are refused
+// both ways (a header claiming more is a broken reply, not a reason to
+// allocate it).
+inline constexpr std::size_t max_block_length = 64u * 1024 * 1024;
+// "#14" for 4 bytes.
+std::string block_header(std::size_t length);
+
+struct BlockHeader {
+    enum class State { complete, incomplete, invalid };
+    State state = State::incomplete;
+    std::size_t size = 0;    // bytes of the header itself, when complete
+    std::size_t length = 0;  // bytes of data that follow it, when complete
+    std::string problem;     // what is wrong, when invalid
+};
+// Reads the header at the start of `bytes` (what follows it is not looked
+// at).  incomplete: `bytes` is a valid start of a header, more is needed.
+BlockHeader parse_block_header(std::string_view bytes, std::size_t limit = max_block_length);
+
 // Longest reply the driver reads before giving up on a line feed.
 inline constexpr std::size_t max_reply_length = 65536;
 // How many error-queue entries one check reads at most.
@@ -96,7 +69,11 @@ inline constexpr int max_error_reads = 32;
 // names what went wrong (kx7468k_error_message shows it).
 class Link {
 public:
-    explicit Link(ViSession vi) : vi_(vi) {}
+    // read_chunk: most bytes one viRead of a block asks for.
+    explicit Link(ViSession vi, std::size_t read_chunk = 65536)
+        : vi_(vi), read_chunk_(read_chunk < 1 ? 1 : read_chunk)
+    {
+    }
     ViSession session() const { return vi_; }
 
     ViStatus write(std::string_view message);
@@ -109,20 +86,26 @@ public:
     ViStatus check_error_queue();
     // A setting message followed by the error-queue check.
     ViStatus command(std::string_view message);
-    ViStatus set_integer(Command c, long long value);
-    ViStatus set_real(Command c, double value);
+    ViStatus set_integer(const Command& c, long long value);
+    ViStatus set_real(const Command& c, double value);
     ViStatus set_name(const Enumeration& e, int code);
+    // "HDR #<n><length><bytes>" in one write, then the error-queue check.
+    ViStatus set_block(const Command& c, std::string_view bytes);
 
-    ViStatus get_real(Command c, double& value);
-    ViStatus get_integer(Command c, ViInt16& value, long long min, long long max);
+    ViStatus get_real(const Command& c, double& value);
+    ViStatus get_integer(const Command& c, ViInt16& value, long long min, long long max);
     // allow_none: the reply NONE gives -1.
     ViStatus get_name(const Enumeration& e, ViInt16& value, bool allow_none = false);
+    // The block a query replies with: exactly its bytes, whatever they are.
+    ViStatus get_block(const Command& c, std::string& bytes);
+    ViStatus read_block(std::string_view asked, std::string& bytes);
 
     ViStatus fail(ViStatus status, std::string text);
     ViStatus invalid_response(std::string_view asked, std::string_view why);
 
 private:
     ViSession vi_;
+    std::size_t read_chunk_;
 };
 
 }  // namespace kx7468k::detail

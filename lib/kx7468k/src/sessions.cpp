@@ -30,16 +30,6 @@ Registry& registry()
     return r;
 }
 
-std::string_view trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 ViStatus resource_manager(ViSession& rm, bool reopen)
@@ -56,24 +46,6 @@ ViStatus resource_manager(ViSession& rm, bool reopen)
     r.rm = fresh;
     rm = fresh;
     return VI_SUCCESS;
-}
-
-bool is_older_model(const std::string& model)
-{
-    return model == "7468" || model == "7468H" || model == "7467H";
-}
-
-bool lacks_format_mode(const std::string& model)
-{
-    // The 7467H has the format mode although it is one of the older models.
-    return model == "7468" || model == "7468H";
-}
-
-std::string normalized_model(const std::string& idn_model)
-{
-    const std::string_view model = trim(idn_model);
-    if (model.substr(0, 4) == "7400") return "7400";
-    return std::string(model);
 }
 
 void Sessions::add(ViSession vi)

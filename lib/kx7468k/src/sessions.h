@@ -14,12 +14,6 @@ namespace kx7468k::detail {
 // opens a fresh one.
 ViStatus resource_manager(ViSession& rm, bool reopen = false);
 
-// Models without format mode, DC level and the extended function modes.
-bool is_older_model(const std::string& model);
-bool lacks_format_mode(const std::string& model);
-// The model text the driver keeps: trimmed, any 7400 variant as "7400".
-std::string normalized_model(const std::string& idn_model);
-
 class Sessions {
 public:
     static void add(ViSession vi);
