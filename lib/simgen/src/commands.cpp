@@ -247,7 +247,7 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     switch (row.model_limit) {
     case ModelLimit::none: break;
     case ModelLimit::frequency: return {model.min_frequency, model.max_frequency};
-    case ModelLimit::segments: return {row.min, model.segments};
+    case ModelLimit::segments: return {1, model.segments};
     }
     return {row.min, row.max};
 }
@@ -462,6 +462,13 @@ constexpr Row number(Path path, Member member, double min, double max)
             .max = max};
 }
 
+// A number held in `member` within limits the model table gives.
+template <class Member>
+constexpr Row number(Path path, Member member, ModelLimit limit)
+{
+    return number(path, member, 0, 0).limited_by(limit);
+}
+
 // A value given by name, held as its index in `names`.
 constexpr Row named(Path path, int ChannelState::*member, std::span<const Name> names)
 {
@@ -511,7 +518,7 @@ constexpr Row rows[] = {
     named({"FUNCtion", "MODE"}, &C::function_mode, function_modes),
     named({"FUNCtion", "SHAPe"}, &C::shape, shapes).handled_by(query_shape, set_shape),
     named({"MODulation", "TYPE"}, &C::modulation_type, modulation_types).query_only(),
-    number({"FREQuency"}, &C::frequency, 0, 0).limited_by(ModelLimit::frequency),
+    number({"FREQuency"}, &C::frequency, ModelLimit::frequency),
     number({"VOLTage"}, &C::amplitude, 0.01, 16),
     number({"VOLTage", "OFFSet"}, &C::offset, -8, 8),
     number({"SINusoid", "PHASe"}, &C::sine_phase, -360, 360),
@@ -531,9 +538,18 @@ constexpr Row rows[] = {
     number({"EXPonential", "EXPonent"}, &C::exponential_exponent, -100, 100).not_zero(),
     number({"DC", "AMPLitude"}, &C::dc_percent, -100, 100),
     number({"DC", "LEVel"}, &C::dc_level, -8, 8).needing(Capability::extended),
-    number({"TRACe", "SELect"}, &WaveformMemory::selected, 1, 0).limited_by(ModelLimit::segments),
+    number({"TRACe", "SELect"}, &WaveformMemory::selected, ModelLimit::segments),
     Row{.path = {"TRACe", "DATA"}, .query = query_trace, .set = set_trace},
 };
+
+// The time check adds up real channel settings.
+constexpr bool timed_rows_are_real()
+{
+    for (const Row& row : rows)
+        if (row.times != TimeGroup::none && !row.place.channel_real) return false;
+    return true;
+}
+static_assert(timed_rows_are_real());
 
 // ---------------------------------------------------------------------------
 // Running a message
