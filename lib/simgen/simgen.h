@@ -6,7 +6,9 @@
 #include "simbus.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +28,12 @@ struct Config {
     int model_code = -1;  // -1: derived from the model (7468, 7467, 7400, ...)
 };
 
-// Settings of one channel (names follow the protocol's commands).  The
-// initial values are the reset values.
+namespace detail {
+struct Model;
+}
+
+// Output and standard waveform settings of one channel (names follow the
+// protocol's commands).  The initial values are the reset values.
 struct ChannelState {
     int output = 0;
     int function_mode = 0;  // 0 FIX … 7 COUN
@@ -44,11 +50,36 @@ struct ChannelState {
     double dc_level = 5.0;
 };
 
-struct State {
-    std::vector<ChannelState> channels;  // one or two
-    int active_channel = 1;              // 1-based
+// Settings of the instrument as a whole.
+struct InstrumentState {
+    int active_channel = 1;  // 1-based
     int instrument_mode = 0;
     int format_mode = 0;
+};
+
+// Waveform memory of one channel: segments of 16-bit sample points, kept as
+// sent.  A segment that holds nothing is absent.
+struct WaveformMemory {
+    std::map<int, std::vector<std::uint16_t>> segments;  // by number, 1-based
+    int selected = 1;                                    // TRAC:SEL, what TRAC:DATA reaches
+};
+
+// Sequences of one channel: each a list of steps playing a segment.  The
+// model decides how many sequences there are and how many steps each holds.
+struct SequenceStep {
+    int segment = 1;
+    long repeat = 1;
+    int mode = 0;
+};
+struct SequenceTable {
+    std::vector<std::vector<SequenceStep>> sequences;  // one list per sequence, empty at reset
+    int selected = 1;
+};
+
+struct State : InstrumentState {
+    std::vector<ChannelState> channels;    // one or two
+    std::vector<WaveformMemory> memory;    // per channel
+    std::vector<SequenceTable> sequences;  // per channel
 };
 
 class Generator : public visa::sim::Device {
@@ -71,6 +102,9 @@ public:
     // Copy of the present state (thread-safe); tests compare against it.
     State state() const;
     ChannelState channel(int number) const;  // 1-based
+    // Points a channel's segment holds (empty when none); throws
+    // std::out_of_range for a channel the generator lacks.
+    std::vector<std::uint16_t> segment(int channel, int number) const;
     // Direct access for tests that preset a state.
     template <class F>
     void modify(F&& f)
@@ -88,9 +122,11 @@ public:
     void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
     void set_garbled_replies(bool garbled);              // every reply is "#garbled" instead
 
-    // Model facts the generator acts on.
-    int model_code() const;    // VI_ATTR_MODEL_CODE
-    bool older_model() const;  // 7468, 7468H, 7467H: fewer commands, lower frequency limit
+    // Model facts the generator acts on (its model table: src/models.cpp).
+    int model_code() const;             // VI_ATTR_MODEL_CODE
+    bool older_model() const;           // 7468, 7468H, 7467H: fewer commands, lower frequency limit
+    int segment_count() const;          // segments of waveform memory per channel
+    std::size_t memory_points() const;  // the most points one segment takes
 
     // The longest error queue; a further error replaces the last entry with
     // -350,"Queue overflow".
@@ -99,16 +135,12 @@ public:
     static constexpr std::size_t received_limit = 100000;
 
 private:
-    struct Message;
-    bool execute(const std::string& command, Message& message);  // false: skip the rest
-    bool execute_setting(int id, const std::string& command, const std::vector<std::string>& params,
-                         bool query, Message& message);
     void push_error(int code, const std::string& detail);
     void reset_locked();
-    ChannelState& active();
 
     mutable std::mutex mutex_;
     Config config_;
+    const detail::Model* model_;
     State state_;
     std::deque<std::string> errors_;
     std::deque<std::string> replies_;

@@ -1,0 +1,672 @@
+// The command set as data: one row per command names its header, its forms,
+// what the model must have for it, its handlers and where its value lives
+// with its limits.  Spellings and value names are the generator's own,
+// written from docs/protocol.md and not shared with the driver, so a
+// misspelling on either side shows up as an error in a test.
+
+#include "simgen_internal.h"
+#include "tokenizer.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <utility>
+
+namespace simgen::detail {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Spellings.  A mnemonic's short form is its leading capitals, the long form
+// the whole word; either is accepted in any case.
+
+std::size_t short_length(std::string_view spelling)
+{
+    std::size_t n = 0;
+    while (n < spelling.size() && !(spelling[n] >= 'a' && spelling[n] <= 'z'))
+        ++n;
+    return n;
+}
+
+bool mnemonic_matches(std::string_view token, std::string_view spelling)
+{
+    return same_text(token, spelling.substr(0, short_length(spelling))) ||
+           same_text(token, spelling);
+}
+
+std::string short_form(std::string_view spelling)
+{
+    return std::string(spelling.substr(0, short_length(spelling)));
+}
+
+// ---------------------------------------------------------------------------
+// Numbers, independent of the locale
+
+enum class Parsed { ok, not_a_number, out_of_range };
+
+// What strtod accepts in the "C" locale, less nan and inf.
+Parsed parse_real(std::string_view text, double& out)
+{
+    if (text.empty()) return Parsed::not_a_number;
+    bool negative = false;
+    if (text.front() == '+' || text.front() == '-') {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') return Parsed::not_a_number;
+    auto format = std::chars_format::general;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        format = std::chars_format::hex;
+        text.remove_prefix(2);
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, format);
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
+        return Parsed::out_of_range;
+    if (ec != std::errc() || end != text.data() + text.size()) return Parsed::not_a_number;
+    if (std::isnan(value)) return Parsed::not_a_number;
+    if (std::isinf(value)) return Parsed::out_of_range;
+    out = negative ? -value : value;
+    return Parsed::ok;
+}
+
+std::string format_real(double value)
+{
+    if (value == 0) value = 0;  // no "-0"
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+// ---------------------------------------------------------------------------
+// Error codes.  A command error (-1xx) ends the message; the rest do not.
+
+constexpr int command_error = -100;
+constexpr int data_type_error = -104;
+constexpr int parameter_not_allowed = -108;
+constexpr int missing_parameter = -109;
+constexpr int undefined_header = -113;
+constexpr int settings_conflict = -221;
+constexpr int data_out_of_range = -222;
+constexpr int illegal_value = -224;
+
+// ---------------------------------------------------------------------------
+// Rows
+
+enum class Next { go_on, end_message };
+
+// Settings checked as a set once the whole message has run: each group's
+// times together may not pass time_sum_limit.
+enum class TimeGroup { none, pulse, ramp };
+constexpr std::array checked_groups = {TimeGroup::pulse, TimeGroup::ramp};
+constexpr double time_sum_limit = 100.0;
+constexpr double time_sum_slack = 1e-9;  // 33.3 + 33.3 + 33.4 must pass
+
+// What one message gathers across its commands.
+struct Exchange {
+    std::vector<std::string> replies;
+    // Per channel and checked group: the commands that set its times, ';'-joined.
+    std::vector<std::array<std::string, checked_groups.size()>> timed;
+};
+
+struct Row;
+
+struct Context {
+    Instrument& in;
+    Exchange& exchange;
+    const Row& row;
+    const std::string& command;  // as sent, named in an error entry
+    const std::vector<Parameter>& parameters;
+
+    void error(int code) const { push_error(in.errors, in.error_limit, code, command); }
+    Next fail(int code) const
+    {
+        error(code);
+        return code > -200 ? Next::end_message : Next::go_on;
+    }
+    Next reply(std::string text) const
+    {
+        exchange.replies.push_back(std::move(text));
+        return Next::go_on;
+    }
+    std::size_t channel_index() const
+    {
+        State& s = in.state;
+        if (s.channels.empty()) s.channels.resize(1);
+        const int count = static_cast<int>(s.channels.size());
+        if (s.active_channel < 1 || s.active_channel > count) s.active_channel = 1;
+        return static_cast<std::size_t>(s.active_channel - 1);
+    }
+    ChannelState& channel() const { return in.state.channels[channel_index()]; }
+    WaveformMemory& memory() const
+    {
+        const std::size_t index = channel_index();
+        if (in.state.memory.size() <= index) in.state.memory.resize(in.state.channels.size());
+        return in.state.memory[index];
+    }
+};
+
+using Handler = Next (*)(const Context&);
+using Path = std::array<const char*, 2>;  // one or two mnemonics
+
+// A value name and what the model must have for it.
+struct Name {
+    const char* spelling;  // nullptr: no name has this code
+    Capability needs = Capability::none;
+};
+
+// Where a setting lives: one of these is set.
+struct Place {
+    int ChannelState::*channel_whole = nullptr;
+    double ChannelState::*channel_real = nullptr;
+    int InstrumentState::*instrument = nullptr;
+    int WaveformMemory::*memory = nullptr;
+};
+
+// A limit the model table gives instead of the row.
+enum class ModelLimit { none, frequency, segments };
+
+struct Row {
+    Path path{};
+    Handler query = nullptr;  // nullptr: no query form
+    Handler set = nullptr;    // nullptr: no command form
+    bool takes_parameter = true;
+    Capability needs = Capability::none;
+    // Settings
+    Place place{};
+    double min = 0, max = 0;
+    ModelLimit model_limit = ModelLimit::none;
+    bool nonzero = false;  // 0 is out of range too
+    bool on_off = false;   // ON and OFF stand for 1 and 0
+    std::span<const Name> names{};
+    TimeGroup times = TimeGroup::none;
+
+    constexpr Row needing(Capability c) const
+    {
+        Row r = *this;
+        r.needs = c;
+        return r;
+    }
+    constexpr Row handled_by(Handler q, Handler s) const
+    {
+        Row r = *this;
+        r.query = q;
+        r.set = s;
+        return r;
+    }
+    constexpr Row in_group(TimeGroup g) const
+    {
+        Row r = *this;
+        r.times = g;
+        return r;
+    }
+    constexpr Row not_zero() const
+    {
+        Row r = *this;
+        r.nonzero = true;
+        return r;
+    }
+    constexpr Row with_on_off() const
+    {
+        Row r = *this;
+        r.on_off = true;
+        return r;
+    }
+    constexpr Row limited_by(ModelLimit limit) const
+    {
+        Row r = *this;
+        r.model_limit = limit;
+        return r;
+    }
+    constexpr Row query_only() const { return handled_by(query, nullptr); }
+};
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+struct Slot {
+    int* whole = nullptr;
+    double* real = nullptr;
+};
+
+Slot slot_of(const Context& c)
+{
+    const Place& p = c.row.place;
+    if (p.channel_whole) return {&(c.channel().*p.channel_whole), nullptr};
+    if (p.channel_real) return {nullptr, &(c.channel().*p.channel_real)};
+    if (p.instrument) return {&(c.in.state.*p.instrument), nullptr};
+    if (p.memory) return {&(c.memory().*p.memory), nullptr};
+    return {};
+}
+
+std::pair<double, double> limits(const Row& row, const Model& model)
+{
+    switch (row.model_limit) {
+    case ModelLimit::none: break;
+    case ModelLimit::frequency: return {model.min_frequency, model.max_frequency};
+    case ModelLimit::segments: return {1, model.segments};
+    }
+    return {row.min, row.max};
+}
+
+// The parameter as a number within the row's limits; otherwise what to do
+// after the error.
+std::optional<Next> take_number(const Context& c, double& value)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::text) return c.fail(data_type_error);
+    if (c.row.on_off && (same_text(p.value, "ON") || same_text(p.value, "OFF"))) {
+        value = same_text(p.value, "ON") ? 1 : 0;
+    } else {
+        switch (parse_real(p.value, value)) {
+        case Parsed::not_a_number: return c.fail(data_type_error);
+        case Parsed::out_of_range: return c.fail(data_out_of_range);
+        case Parsed::ok: break;
+        }
+    }
+    const auto [min, max] = limits(c.row, c.in.model);
+    if (value < min || value > max || (c.row.nonzero && value == 0))
+        return c.fail(data_out_of_range);
+    if (!slot_of(c).real && value != std::floor(value)) return c.fail(illegal_value);
+    return std::nullopt;
+}
+
+void store(const Context& c, double value)
+{
+    const Slot slot = slot_of(c);
+    if (slot.whole) *slot.whole = static_cast<int>(value);
+    if (slot.real) *slot.real = value;
+    if (c.row.times == TimeGroup::none) return;
+    const std::size_t channel = c.channel_index();
+    if (channel >= c.exchange.timed.size()) return;
+    for (std::size_t g = 0; g < checked_groups.size(); ++g) {
+        if (checked_groups[g] != c.row.times) continue;
+        std::string& log = c.exchange.timed[channel][g];
+        if (!log.empty()) log += ';';
+        log += c.command;
+    }
+}
+
+Next set_number(const Context& c)
+{
+    double value = 0;
+    if (auto failed = take_number(c, value)) return *failed;
+    store(c, value);
+    return Next::go_on;
+}
+
+Next query_number(const Context& c)
+{
+    const Slot slot = slot_of(c);
+    return c.reply(slot.whole ? std::to_string(*slot.whole) : format_real(*slot.real));
+}
+
+// INST:SEL: a channel the generator lacks is a conflict, not out of range.
+Next select_channel(const Context& c)
+{
+    double value = 0;
+    if (auto failed = take_number(c, value)) return *failed;
+    if (static_cast<int>(value) > static_cast<int>(c.in.state.channels.size()))
+        return c.fail(settings_conflict);
+    store(c, value);
+    return Next::go_on;
+}
+
+std::optional<int> take_name(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    const std::span<const Name> names = c.row.names;
+    int code = -1;
+    if (p.kind == Parameter::Kind::text)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].spelling && mnemonic_matches(p.value, names[i].spelling))
+                code = static_cast<int>(i);
+    if (code < 0 || !has(c.in.model, names[static_cast<std::size_t>(code)].needs)) {
+        c.error(illegal_value);
+        return std::nullopt;
+    }
+    return code;
+}
+
+Next set_named(const Context& c)
+{
+    if (auto code = take_name(c)) *slot_of(c).whole = *code;
+    return Next::go_on;
+}
+
+Next query_named(const Context& c)
+{
+    const int code = *slot_of(c).whole;
+    const std::span<const Name> names = c.row.names;
+    if (code >= 0 && code < static_cast<int>(names.size()) &&
+        names[static_cast<std::size_t>(code)].spelling)
+        return c.reply(short_form(names[static_cast<std::size_t>(code)].spelling));
+    return c.reply(std::to_string(code));
+}
+
+// A shape is a standard waveform: setting one selects that mode, and outside
+// it there is no shape.
+Next set_shape(const Context& c)
+{
+    if (auto code = take_name(c)) {
+        c.channel().shape = *code;
+        c.channel().function_mode = 0;
+    }
+    return Next::go_on;
+}
+
+Next query_shape(const Context& c)
+{
+    if (c.channel().function_mode != 0) return c.reply("NONE");
+    return query_named(c);
+}
+
+Next identify(const Context& c)
+{
+    const Config& config = c.in.config;
+    return c.reply(config.maker + "," + config.model + "," + config.serial + "," + c.in.firmware);
+}
+
+Next operation_complete(const Context& c) { return c.reply("1"); }
+
+Next next_error(const Context& c)
+{
+    std::deque<std::string>& errors = c.in.errors;
+    if (errors.empty()) return c.reply("0,\"No error\"");
+    std::string entry = std::move(errors.front());
+    errors.pop_front();
+    return c.reply(std::move(entry));
+}
+
+Next reset_instrument(const Context& c)
+{
+    reset(c.in.state, c.in.model, c.in.channels);
+    c.in.errors.clear();
+    return Next::go_on;
+}
+
+Next clear_status(const Context& c)
+{
+    c.in.errors.clear();
+    return Next::go_on;
+}
+
+// TRAC:DATA: 16-bit little-endian points into the selected segment.
+Next set_trace(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block || p.value.size() % 2 != 0) return c.fail(data_type_error);
+    const std::size_t count = p.value.size() / 2;
+    if (count == 0 || count > c.in.model.memory_points) return c.fail(data_out_of_range);
+    std::vector<std::uint16_t> points(count);
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(p.value[2 * i]) |
+                                               static_cast<unsigned char>(p.value[2 * i + 1]) << 8);
+    WaveformMemory& memory = c.memory();
+    memory.segments[memory.selected] = std::move(points);
+    return Next::go_on;
+}
+
+Next query_trace(const Context& c)
+{
+    const WaveformMemory& memory = c.memory();
+    std::string bytes;
+    if (auto found = memory.segments.find(memory.selected); found != memory.segments.end()) {
+        bytes.reserve(found->second.size() * 2);
+        for (std::uint16_t point : found->second) {
+            bytes += static_cast<char>(point & 0xFF);
+            bytes += static_cast<char>(point >> 8);
+        }
+    }
+    const std::string length = std::to_string(bytes.size());
+    return c.reply("#" + std::to_string(length.size()) + length + bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Row makers
+
+constexpr Row query_only(Path path, Handler query) { return {.path = path, .query = query}; }
+
+constexpr Row action(Path path, Handler set)
+{
+    return {.path = path, .set = set, .takes_parameter = false};
+}
+
+template <class Member>
+constexpr Place place_of(Member member)
+{
+    Place p;
+    if constexpr (std::is_same_v<Member, int ChannelState::*>)
+        p.channel_whole = member;
+    else if constexpr (std::is_same_v<Member, double ChannelState::*>)
+        p.channel_real = member;
+    else if constexpr (std::is_same_v<Member, int InstrumentState::*>)
+        p.instrument = member;
+    else
+        p.memory = member;
+    return p;
+}
+
+// A number held in `member`, from min to max.
+template <class Member>
+constexpr Row number(Path path, Member member, double min, double max)
+{
+    return {.path = path,
+            .query = query_number,
+            .set = set_number,
+            .place = place_of(member),
+            .min = min,
+            .max = max};
+}
+
+// A number held in `member` within limits the model table gives.
+template <class Member>
+constexpr Row number(Path path, Member member, ModelLimit limit)
+{
+    return number(path, member, 0, 0).limited_by(limit);
+}
+
+// A value given by name, held as its index in `names`.
+constexpr Row named(Path path, int ChannelState::*member, std::span<const Name> names)
+{
+    return {.path = path,
+            .query = query_named,
+            .set = set_named,
+            .place = place_of(member),
+            .names = names};
+}
+
+// ---------------------------------------------------------------------------
+// Value names, indexed by their codes
+
+constexpr Name function_modes[] = {
+    {"FIXed"},
+    {"USER"},
+    {"SWEep"},
+    {"SEQuence"},
+    {"MODulation", Capability::extended},
+    {"DPULse", Capability::extended},
+    {"HALFcycle", Capability::extended},
+    {"COUNter", Capability::extended},
+};
+constexpr Name shapes[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"},      {"PULSe"},
+                           {"RAMP"},  {"SINC"},     {"GAUSsian"}, {"EXPonential"}, {"DC"}};
+constexpr Name modulation_types[] = {{"OFF"}, {"AM"},   {"FM"},   {"SWE"}, {"FSK"},  {"ASK"},
+                                     {"PSK"}, {"FHOP"}, {"AHOP"}, {"3D"},  {"ARBAM"}};
+
+// ---------------------------------------------------------------------------
+// The command set
+
+using C = ChannelState;
+using I = InstrumentState;
+
+constexpr Row rows[] = {
+    query_only({"*IDN"}, identify),
+    action({"*RST"}, reset_instrument),
+    action({"*CLS"}, clear_status),
+    query_only({"*OPC"}, operation_complete),
+    query_only({"SYSTem", "ERRor"}, next_error),
+    number({"OUTPut"}, &C::output, 0, 1).with_on_off(),
+    number({"OUTPut", "FILTer"}, &C::filter, 0, 3),
+    number({"INSTrument", "MODE"}, &I::instrument_mode, 0, 1),
+    number({"INSTrument", "FORMat"}, &I::format_mode, 0, 1).needing(Capability::format_mode),
+    number({"INSTrument", "SELect"}, &I::active_channel, 1, 2)
+        .handled_by(query_number, select_channel),
+    named({"FUNCtion", "MODE"}, &C::function_mode, function_modes),
+    named({"FUNCtion", "SHAPe"}, &C::shape, shapes).handled_by(query_shape, set_shape),
+    named({"MODulation", "TYPE"}, &C::modulation_type, modulation_types).query_only(),
+    number({"FREQuency"}, &C::frequency, ModelLimit::frequency),
+    number({"VOLTage"}, &C::amplitude, 0.01, 16),
+    number({"VOLTage", "OFFSet"}, &C::offset, -8, 8),
+    number({"SINusoid", "PHASe"}, &C::sine_phase, -360, 360),
+    number({"SINusoid", "POWer"}, &C::sine_power, 1, 9),
+    number({"TRIangle", "PHASe"}, &C::triangle_phase, -360, 360),
+    number({"TRIangle", "POWer"}, &C::triangle_power, 1, 9),
+    number({"SQUare", "DCYCle"}, &C::square_dcycle, 1, 99),
+    number({"PULSe", "DELay"}, &C::pulse_delay, 0, 100).in_group(TimeGroup::pulse),
+    number({"PULSe", "RISE"}, &C::pulse_rise, 0, 100).in_group(TimeGroup::pulse),
+    number({"PULSe", "HIGH"}, &C::pulse_high, 0, 100).in_group(TimeGroup::pulse),
+    number({"PULSe", "FALL"}, &C::pulse_fall, 0, 100).in_group(TimeGroup::pulse),
+    number({"RAMP", "DELay"}, &C::ramp_delay, 0, 100).in_group(TimeGroup::ramp),
+    number({"RAMP", "RISE"}, &C::ramp_rise, 0, 100).in_group(TimeGroup::ramp),
+    number({"RAMP", "FALL"}, &C::ramp_fall, 0, 100).in_group(TimeGroup::ramp),
+    number({"SINC", "NCYCle"}, &C::sinc_ncycle, 4, 100),
+    number({"GAUSsian", "EXPonent"}, &C::gauss_exponent, 1, 200),
+    number({"EXPonential", "EXPonent"}, &C::exponential_exponent, -100, 100).not_zero(),
+    number({"DC", "AMPLitude"}, &C::dc_percent, -100, 100),
+    number({"DC", "LEVel"}, &C::dc_level, -8, 8).needing(Capability::extended),
+    number({"TRACe", "SELect"}, &WaveformMemory::selected, ModelLimit::segments),
+    Row{.path = {"TRACe", "DATA"}, .query = query_trace, .set = set_trace},
+};
+
+// The time check adds up real channel settings.
+constexpr bool timed_rows_are_real()
+{
+    for (const Row& row : rows)
+        if (row.times != TimeGroup::none && !row.place.channel_real) return false;
+    return true;
+}
+static_assert(timed_rows_are_real());
+
+// ---------------------------------------------------------------------------
+// Running a message
+
+std::vector<std::string> split(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        parts.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+const Row* find_row(const std::vector<std::string>& tokens)
+{
+    for (const Row& row : rows) {
+        const std::size_t length = row.path[1] ? 2 : 1;
+        if (length != tokens.size()) continue;
+        bool all = true;
+        for (std::size_t i = 0; i < length && all; ++i)
+            all = mnemonic_matches(tokens[i], row.path[i]);
+        if (all) return &row;
+    }
+    return nullptr;
+}
+
+Next run_command(Instrument& in, Exchange& exchange, const Command& command)
+{
+    auto fail = [&](int code) {
+        push_error(in.errors, in.error_limit, code, command.text);
+        return Next::end_message;
+    };
+    std::string header = command.header;
+    const bool is_query = !header.empty() && header.back() == '?';
+    if (is_query) header.pop_back();
+    if (!header.empty() && header.front() == ':') header.erase(0, 1);
+    if (header.empty()) return fail(command_error);
+    const std::vector<std::string> tokens = split(header, ':');
+    for (const std::string& token : tokens)
+        if (token.empty()) return fail(command_error);
+
+    const Row* row = find_row(tokens);
+    if (!row || !has(in.model, row->needs) || !(is_query ? row->query : row->set))
+        return fail(undefined_header);
+
+    const std::vector<Parameter>& parameters = command.parameters;
+    for (const Parameter& p : parameters)
+        if (p.kind == Parameter::Kind::text && p.value.empty()) return fail(command_error);
+    if (is_query || !row->takes_parameter) {
+        if (!parameters.empty()) return fail(parameter_not_allowed);
+    } else {
+        if (parameters.empty()) return fail(missing_parameter);
+        if (parameters.size() > 1) return fail(parameter_not_allowed);
+    }
+    const Context context{in, exchange, *row, command.text, parameters};
+    return (is_query ? row->query : row->set)(context);
+}
+
+double group_sum(const ChannelState& channel, TimeGroup group)
+{
+    double sum = 0;
+    for (const Row& row : rows)
+        if (row.times == group) sum += channel.*row.place.channel_real;
+    return sum;
+}
+
+void restore_group(ChannelState& channel, const ChannelState& before, TimeGroup group)
+{
+    for (const Row& row : rows)
+        if (row.times == group) channel.*row.place.channel_real = before.*row.place.channel_real;
+}
+
+}  // namespace
+
+void reset(State& state, const Model& model, int channels)
+{
+    const auto count = static_cast<std::size_t>(channels);
+    static_cast<InstrumentState&>(state) = InstrumentState{};
+    state.channels.assign(count, ChannelState{});
+    state.memory.assign(count, WaveformMemory{});
+    SequenceTable sequences;
+    sequences.sequences.resize(static_cast<std::size_t>(model.sequences));
+    state.sequences.assign(count, sequences);
+}
+
+std::vector<std::string> run_message(Instrument& in, std::string_view message)
+{
+    State& state = in.state;
+    Exchange exchange;
+    exchange.timed.resize(state.channels.size());
+    const std::vector<ChannelState> before = state.channels;
+
+    const Tokens tokens = tokenize(message);
+    bool ended = false;
+    for (const Command& command : tokens.commands) {
+        if (run_command(in, exchange, command) == Next::end_message) {
+            ended = true;
+            break;
+        }
+    }
+    if (!ended && tokens.error != 0)
+        push_error(in.errors, in.error_limit, tokens.error, tokens.broken_command);
+
+    // The times are checked as a set, once the whole message has run.
+    for (std::size_t i = 0; i < state.channels.size() && i < before.size(); ++i) {
+        for (std::size_t g = 0; g < checked_groups.size(); ++g) {
+            const std::string& log = exchange.timed[i][g];
+            if (log.empty()) continue;
+            if (group_sum(state.channels[i], checked_groups[g]) <= time_sum_limit + time_sum_slack)
+                continue;
+            restore_group(state.channels[i], before[i], checked_groups[g]);
+            push_error(in.errors, in.error_limit, settings_conflict, log);
+        }
+    }
+    return std::move(exchange.replies);
+}
+
+}  // namespace simgen::detail

@@ -1,0 +1,229 @@
+// Waveform memory (TRAC:SEL, TRAC:DATA) and the model table's limits.
+
+#include "simgen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using simgen::Config;
+using simgen::Generator;
+
+std::unique_ptr<Generator> make(const std::string& model)
+{
+    Config c;
+    c.model = model;
+    return std::make_unique<Generator>(c);
+}
+
+std::string ask(Generator& g, const std::string& message)
+{
+    g.write_message(message);
+    std::string reply;
+    return g.read_message(reply) ? reply : "<none>";
+}
+
+std::string first_error(const Generator& g)
+{
+    const auto errors = g.error_queue();
+    return errors.empty() ? "" : errors.front();
+}
+
+std::string block(const std::string& bytes)
+{
+    const std::string length = std::to_string(bytes.size());
+    return "#" + std::to_string(length.size()) + length + bytes;
+}
+
+// `points` points, each 0x0102 apart, as bytes.
+std::string points_bytes(std::size_t points)
+{
+    std::string bytes(points * 2, '\0');
+    for (std::size_t i = 0; i < points; ++i) {
+        bytes[2 * i] = static_cast<char>(i & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>((i >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(WaveformMemory, StoresEveryByteValueWholeAndAnswersItBack)
+{
+    auto g = make("7468K");
+    std::string payload;  // every byte value, low and high
+    std::vector<std::uint16_t> points;
+    for (int v = 0; v < 256; ++v) {
+        payload += static_cast<char>(v);
+        payload += static_cast<char>(255 - v);
+        points.push_back(static_cast<std::uint16_t>(v | (255 - v) << 8));
+    }
+    g->write_message("TRAC:SEL 7;TRACe:DATA " + block(payload) + ";FREQ 2e6");
+    EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
+    EXPECT_EQ(g->segment(1, 7), points);
+    EXPECT_EQ(g->channel(1).frequency, 2e6);  // the command after the block ran
+    EXPECT_EQ(ask(*g, "TRAC:DATA?"), block(payload));
+    EXPECT_EQ(ask(*g, "TRAC:SEL?;TRAC:DATA?;VOLT?"), "7;" + block(payload) + ";5");
+
+    // Another segment is empty; writing it again replaces what it held.
+    EXPECT_EQ(ask(*g, "trace:select 1;trac:data?"), "#10");
+    g->write_message("TRAC:SEL 7;TRAC:DATA #14\x01\x02\x03\x04");
+    EXPECT_EQ(g->segment(1, 7), (std::vector<std::uint16_t>{0x0201, 0x0403}));
+    EXPECT_TRUE(g->segment(1, 1).empty());
+}
+
+TEST(WaveformMemory, ResetEmptiesEverySegmentAndSelectsTheFirst)
+{
+    auto g = make("7400-1-2");
+    g->write_message("TRAC:DATA #12ab;TRAC:SEL 3;TRAC:DATA #12cd;INST:SEL 2;TRAC:DATA #12ef");
+    EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
+    EXPECT_EQ(g->segment(2, 1), (std::vector<std::uint16_t>{0x6665}));
+    EXPECT_EQ(g->state().memory.at(0).selected, 3);  // per channel
+    g->write_message("*RST");
+    for (int channel : {1, 2})
+        for (int segment : {1, 3})
+            EXPECT_TRUE(g->segment(channel, segment).empty()) << channel << "/" << segment;
+    EXPECT_EQ(ask(*g, "TRAC:SEL?;TRAC:DATA?"), "1;#10");
+    EXPECT_THROW(g->segment(3, 1), std::out_of_range);
+}
+
+struct Refusal {
+    const char* name;
+    std::string message;
+    std::string error;  // the first entry afterwards
+    bool ends_message;  // the "VOLT 3" sent after it does not run
+};
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, LeaveTheMemoryAsItWas)
+{
+    auto g = make("7468H");  // 1024 segments, 262144 points
+    g->write_message("TRAC:SEL 2;TRAC:DATA #14\x01\x02\x03\x04");
+    ASSERT_TRUE(g->error_queue().empty()) << first_error(*g);
+    const simgen::State before = g->state();
+
+    g->write_message(GetParam().message + ";VOLT 3");
+    EXPECT_EQ(first_error(*g), GetParam().error);
+    const simgen::State after = g->state();
+    EXPECT_EQ(after.memory.at(0).segments, before.memory.at(0).segments);
+    EXPECT_EQ(after.memory.at(0).selected, 2);
+    EXPECT_EQ(g->channel(1).amplitude, GetParam().ends_message ? 5 : 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusals,
+    ::testing::Values(
+        Refusal{"OddByteCount", "TRAC:DATA #13abc", "-104,\"Data type error; TRAC:DATA #13abc\"",
+                true},
+        Refusal{"NotABlock", "TRAC:DATA 5", "-104,\"Data type error; TRAC:DATA 5\"", true},
+        Refusal{"NoPoints", "TRAC:DATA #10", "-222,\"Data out of range; TRAC:DATA #10\"", false},
+        Refusal{"MorePointsThanTheMemory", "TRAC:DATA " + block(std::string(2 * 262145, 'A')),
+                "-222,\"Data out of range; TRAC:DATA #6524290" + std::string(102, 'A') + "...\"",
+                false},
+        Refusal{"SegmentAboveTheModels", "TRAC:SEL 1025",
+                "-222,\"Data out of range; TRAC:SEL 1025\"", false},
+        Refusal{"SegmentZero", "TRAC:SEL 0", "-222,\"Data out of range; TRAC:SEL 0\"", false},
+        Refusal{"SegmentNotWhole", "TRAC:SEL 1.5", "-224,\"Illegal parameter value; TRAC:SEL 1.5\"",
+                false},
+        Refusal{"FewerBytesThanDeclared", "TRAC:DATA #220ab",
+                "-161,\"Invalid block data; TRAC:DATA #220ab;VOLT 3\"", true},
+        Refusal{"BytesAfterTheBlock", "TRAC:DATA #12abc",
+                "-161,\"Invalid block data; TRAC:DATA #12abc\"", true},
+        Refusal{"IndefiniteBlock", "TRAC:DATA #0ab", "-161,\"Invalid block data; TRAC:DATA #0ab\"",
+                true},
+        Refusal{"UnterminatedString", "TRAC:DATA \"ab",
+                "-151,\"Invalid string data; TRAC:DATA \"\"ab;VOLT 3\"", true},
+        Refusal{"QueryWithABlock", "TRAC:DATA? #12ab",
+                "-108,\"Parameter not allowed; TRAC:DATA? #12ab\"", true}),
+    [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
+
+TEST(WaveformMemory, AnEarlierCommandErrorHidesALaterBrokenBlock)
+{
+    auto g = make("7468K");
+    g->write_message("BOGUS;TRAC:DATA #9");
+    EXPECT_EQ(g->error_queue(), std::vector<std::string>{"-113,\"Undefined header; BOGUS\""});
+    g->write_message("*CLS;FREQ 2e6;TRAC:DATA #9");
+    EXPECT_EQ(g->channel(1).frequency, 2e6);
+    EXPECT_EQ(g->error_queue(),
+              std::vector<std::string>{"-161,\"Invalid block data; TRAC:DATA #9\""});
+}
+
+TEST(WaveformMemory, StringsWithSeparatorsAreOneParameter)
+{
+    auto g = make("7468K");
+    g->write_message("FUNC:MODE \"SEQ;USER,FIX\";FREQ 2e6");
+    EXPECT_EQ(first_error(*g), "-224,\"Illegal parameter value; FUNC:MODE \"\"SEQ;USER,FIX\"\"\"");
+    EXPECT_EQ(g->channel(1).frequency, 2e6);
+    EXPECT_EQ(g->channel(1).function_mode, 0);
+}
+
+// --- One row per model: its limits from the model table ---------------------------
+
+struct ModelRow {
+    const char* model;
+    double max_frequency;
+    bool format_mode;
+    bool extended;  // DC level, MOD/DPUL/HALF/COUN
+    int segments;
+    std::size_t memory;
+    std::size_t sequences;
+};
+
+class Models : public ::testing::TestWithParam<ModelRow> {};
+
+TEST_P(Models, LimitsFollowTheModelTable)
+{
+    const ModelRow& m = GetParam();
+    auto g = make(m.model);
+    EXPECT_EQ(g->older_model(), !m.extended);
+    EXPECT_EQ(g->segment_count(), m.segments);
+    EXPECT_EQ(g->memory_points(), m.memory);
+
+    auto accepted = [&](const std::string& message) {
+        g->write_message("*CLS;" + message);
+        return g->error_queue().empty();
+    };
+    const std::string max = std::to_string(m.max_frequency);
+    EXPECT_TRUE(accepted("FREQ " + max + ";FREQ 100e-6")) << first_error(*g);
+    EXPECT_FALSE(accepted("FREQ " + std::to_string(m.max_frequency * 1.000001)));
+    EXPECT_FALSE(accepted("FREQ 99e-6"));
+    EXPECT_EQ(accepted("INST:FORM 1"), m.format_mode);
+    EXPECT_EQ(accepted("DC:LEV 1"), m.extended);
+    EXPECT_EQ(accepted("FUNC:MODE HALF"), m.extended);
+
+    EXPECT_TRUE(accepted("TRAC:SEL " + std::to_string(m.segments))) << first_error(*g);
+    EXPECT_FALSE(accepted("TRAC:SEL " + std::to_string(m.segments + 1)));
+    EXPECT_TRUE(accepted("TRAC:DATA " + block(points_bytes(m.memory)))) << first_error(*g);
+    EXPECT_EQ(g->segment(1, m.segments).size(), m.memory);
+    EXPECT_FALSE(accepted("TRAC:DATA " + block(points_bytes(m.memory + 1))));
+    EXPECT_EQ(g->segment(1, m.segments).size(), m.memory);
+
+    for (const auto& table : g->state().sequences) {
+        EXPECT_EQ(table.sequences.size(), m.sequences);
+        EXPECT_EQ(table.selected, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Models,
+                         ::testing::Values(ModelRow{"7468K", 50e6, true, true, 4096, 1048576, 1},
+                                           ModelRow{"7467K", 50e6, true, true, 4096, 1048576, 1},
+                                           ModelRow{"74681H", 50e6, true, true, 4096, 524288, 1},
+                                           ModelRow{"7400-1-2", 50e6, true, true, 4096, 2097152,
+                                                    10},
+                                           ModelRow{"7468H", 16e6, false, false, 1024, 262144, 1},
+                                           ModelRow{"7468", 16e6, false, false, 1024, 262144, 1},
+                                           ModelRow{"7467H", 16e6, true, false, 1024, 262144, 1},
+                                           // Not in the table: the newest models' capabilities
+                                           ModelRow{"7468k", 50e6, true, true, 4096, 1048576, 1}),
+                         [](const ::testing::TestParamInfo<ModelRow>& row) {
+                             std::string name = row.param.model;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
