@@ -1,4 +1,6 @@
+#include "connection.h"
 #include "settings.h"
+#include "start_values.h"
 
 #include <gtest/gtest.h>
 
