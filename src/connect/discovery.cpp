@@ -189,7 +189,7 @@ int is_746X(const char* descriptor)
 int connect_to_descriptor(const char* descriptor, int selectionPanel)
 {
     ViSession session = 0;
-    ViStatus status = kx7468k_init(descriptor, VI_TRUE, VI_TRUE, &session);
+    const ViStatus status = kx7468k_init(descriptor, VI_TRUE, VI_TRUE, &session);
     if (status < VI_SUCCESS) {
         // A long descriptor is cut to fit the phrase.
         char phrase[256];

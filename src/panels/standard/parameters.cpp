@@ -53,15 +53,15 @@ int apply_parameters(FP_CALLBACK_ARGS)
     if (!demo_mode) {
         SetWaitCursor(1);
         check(kx7468k_set_frequency(instrument_session, entered.real64(PARAMS_FREQ)),
-              "Set Frequency Error", "setting frequency", REPORT);
+              "Set Frequency Error", "setting frequency", CURSOR_BACK_ON);
         // The offset goes to 0 while the amplitude changes, so that the old
         // offset and the new amplitude never add up beyond the output's limit.
         check(kx7468k_set_offset(instrument_session, 0.0), "Set Offset Error",
-              "setting the Offset to 0.0", REPORT);
+              "setting the Offset to 0.0", CURSOR_BACK_ON);
         check(kx7468k_set_amplitude(instrument_session, amplitude), "Set Amplitude Error",
-              "setting the amplitude", REPORT);
+              "setting the amplitude", CURSOR_BACK_ON);
         check(kx7468k_set_offset(instrument_session, offset), "Set Offset Error",
-              "setting the offset", REPORT);
+              "setting the offset", CURSOR_BACK_ON);
     }
     store_entered(PARAMS_ROWS, entered);
     SetWaitCursor(0);

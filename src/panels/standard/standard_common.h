@@ -7,7 +7,7 @@
 
 // These panels go on talking to the generator after a failed call, so the
 // busy cursor comes back on after each report.
-inline constexpr CursorAfterReport REPORT = CursorAfterReport::BackOn;
+inline constexpr CursorAfterReport CURSOR_BACK_ON = CursorAfterReport::BackOn;
 
 // Reads the output frequency, amplitude and offset into current_freq,
 // current_ampl and current_offset.  After a failed query the settings keep

@@ -108,7 +108,7 @@ int apply_waveform(const WaveformPanel& wave, int panel, int event)
 void select_standard_mode()
 {
     check(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE), "Select Waveform Error",
-          "selecting the waveform mode", REPORT);
+          "selecting the waveform mode", CURSOR_BACK_ON);
 }
 
 bool refuse_out_of_range(const char* text)
@@ -135,9 +135,9 @@ const WaveformPanel SINE_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_sine_phase_query, current_sine_phase),
-                  "Sine Phase Query Error", "reading sine phase", REPORT);
+                  "Sine Phase Query Error", "reading sine phase", CURSOR_BACK_ON);
             check(query_into(kx7468k_sine_power_query, current_sine_power),
-                  "Sine Power Query Error", "reading sine power", REPORT);
+                  "Sine Power Query Error", "reading sine power", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse = nullptr,
@@ -147,7 +147,7 @@ const WaveformPanel SINE_PANEL = {
             check(kx7468k_sine_wave(instrument_session, in.real64(SINE_FREQ), in.real64(SINE_AMPL),
                                     in.real64(SINE_OFFSET), in.int16(SINE_PHASE),
                                     in.int16(SINE_POWER)),
-                  "Sine Wave Error", "programming sine wave", REPORT);
+                  "Sine Wave Error", "programming sine wave", CURSOR_BACK_ON);
         },
     .code = WAVE_SINE,
 };
@@ -168,9 +168,9 @@ const WaveformPanel TRIANGLE_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_triangle_phase_query, current_triangle_phase),
-                  "Triangle Phase Query Error", "reading triangle phase", REPORT);
+                  "Triangle Phase Query Error", "reading triangle phase", CURSOR_BACK_ON);
             check(query_into(kx7468k_triangle_power_query, current_triangle_power),
-                  "Triangle Power Query Error", "reading triangle power", REPORT);
+                  "Triangle Power Query Error", "reading triangle power", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse = nullptr,
@@ -180,7 +180,7 @@ const WaveformPanel TRIANGLE_PANEL = {
             check(kx7468k_triangular_wave(instrument_session, in.real64(TRIANGLE_FREQ),
                                           in.real64(TRIANGLE_AMPL), in.real64(TRIANGLE_OFFSET),
                                           in.int16(TRIANGLE_PHASE), in.int16(TRIANGLE_POWER)),
-                  "Triangle Wave Error", "programming triangle wave", REPORT);
+                  "Triangle Wave Error", "programming triangle wave", CURSOR_BACK_ON);
         },
     .code = WAVE_TRIANGLE,
 };
@@ -200,7 +200,7 @@ const WaveformPanel SQUARE_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_square_dcycle_query, current_square_dcycle),
-                  "Square Duty Cycle Query Error", "reading square duty cycle", REPORT);
+                  "Square Duty Cycle Query Error", "reading square duty cycle", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse = nullptr,
@@ -210,7 +210,7 @@ const WaveformPanel SQUARE_PANEL = {
             check(kx7468k_square_wave(instrument_session, in.real64(SQUARE_FREQ),
                                       in.real64(SQUARE_AMPL), in.real64(SQUARE_OFFSET),
                                       in.int16(SQUARE_DCYCLE)),
-                  "Square Wave Error", "programming square wave", REPORT);
+                  "Square Wave Error", "programming square wave", CURSOR_BACK_ON);
         },
     .code = WAVE_SQUARE,
 };
@@ -232,7 +232,7 @@ const WaveformPanel PULSE_PANEL = {
             // The query gives delay, high, rise, fall: not the order of the wave call.
             check(query_into(kx7468k_pulse_data_query, current_pulse_delay, current_pulse_high,
                              current_pulse_rise, current_pulse_fall),
-                  "Pulse Data Query Error", "reading pulse data", REPORT);
+                  "Pulse Data Query Error", "reading pulse data", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse =
@@ -249,7 +249,7 @@ const WaveformPanel PULSE_PANEL = {
                                      in.real64(PULSE_AMPL), in.real64(PULSE_OFFSET),
                                      in.real64(PULSE_DELAY), in.real64(PULSE_RISE),
                                      in.real64(PULSE_HIGH), in.real64(PULSE_FALL)),
-                  "Pulse Wave Error", "programming pulse wave", REPORT);
+                  "Pulse Wave Error", "programming pulse wave", CURSOR_BACK_ON);
         },
     .code = WAVE_PULSE,
 };
@@ -271,7 +271,7 @@ const WaveformPanel RAMP_PANEL = {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_ramp_data_query, current_ramp_delay, current_ramp_rise,
                              current_ramp_fall),
-                  "Ramp Data Query Error", "reading ramp data", REPORT);
+                  "Ramp Data Query Error", "reading ramp data", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse =
@@ -286,7 +286,7 @@ const WaveformPanel RAMP_PANEL = {
             check(kx7468k_ramp_wave(instrument_session, in.real64(RAMP_FREQ), in.real64(RAMP_AMPL),
                                     in.real64(RAMP_OFFSET), in.real64(RAMP_DELAY),
                                     in.real64(RAMP_RISE), in.real64(RAMP_FALL)),
-                  "Ramp Wave Error", "programming ramp wave", REPORT);
+                  "Ramp Wave Error", "programming ramp wave", CURSOR_BACK_ON);
         },
     .code = WAVE_RAMP,
 };
@@ -306,7 +306,7 @@ const WaveformPanel SINC_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_sinc_ncycle_query, current_sinc_ncycle),
-                  "Sinc NCycle Query Error", "reading sinc ncycle", REPORT);
+                  "Sinc NCycle Query Error", "reading sinc ncycle", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse = nullptr,
@@ -315,7 +315,7 @@ const WaveformPanel SINC_PANEL = {
             select_standard_mode();
             check(kx7468k_sinc_wave(instrument_session, in.real64(SINC_FREQ), in.real64(SINC_AMPL),
                                     in.real64(SINC_OFFSET), in.int16(SINC_NCYCLE)),
-                  "Sinc Wave Error", "programming sinc wave", REPORT);
+                  "Sinc Wave Error", "programming sinc wave", CURSOR_BACK_ON);
         },
     .code = WAVE_SINC,
 };
@@ -335,7 +335,7 @@ const WaveformPanel GAUSSIAN_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_gauss_exp_query, current_gauss_exponent),
-                  "Gauss Exponent Query Error", "reading gauss exponent", REPORT);
+                  "Gauss Exponent Query Error", "reading gauss exponent", CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse = nullptr,
@@ -345,7 +345,7 @@ const WaveformPanel GAUSSIAN_PANEL = {
             check(kx7468k_gaussian_wave(instrument_session, in.real64(GAUSS_FREQ),
                                         in.real64(GAUSS_AMPL), in.real64(GAUSS_OFFSET),
                                         in.int16(GAUSS_EXPONENT)),
-                  "Gaussian Wave Error", "programming gaussian wave", REPORT);
+                  "Gaussian Wave Error", "programming gaussian wave", CURSOR_BACK_ON);
         },
     .code = WAVE_GAUSSIAN,
 };
@@ -365,7 +365,8 @@ const WaveformPanel EXPONENTIAL_PANEL = {
         [] {
             query_output_settings(STATUS_PHRASE);
             check(query_into(kx7468k_exponential_exp_query, current_exponent_exponent),
-                  "Exponential Exponent Query Error", "reading exponential exponent", REPORT);
+                  "Exponential Exponent Query Error", "reading exponential exponent",
+                  CURSOR_BACK_ON);
         },
     .show = nullptr,
     .refuse =
@@ -381,7 +382,7 @@ const WaveformPanel EXPONENTIAL_PANEL = {
                                            in.real64(EXPONENTIAL_AMPL),
                                            in.real64(EXPONENTIAL_OFFSET),
                                            truncate_to_int16(in.real64(EXPONENTIAL_EXPONENT))),
-                  "Exponential Wave Error", "programming exponential wave", REPORT);
+                  "Exponential Wave Error", "programming exponential wave", CURSOR_BACK_ON);
         },
     .code = WAVE_EXPONENTIAL,
 };
@@ -400,10 +401,10 @@ const WaveformPanel DC_PANEL = {
     .query =
         [] {
             check(query_into(kx7468k_dc_amplitude_query, current_dc_voltage),
-                  "DC Amplitude Query Error", "reading DC Amplitude", REPORT);
+                  "DC Amplitude Query Error", "reading DC Amplitude", CURSOR_BACK_ON);
             if (!is_older_model())
                 check(query_into(kx7468k_query_dc_level, current_dc_level), "DC Level Query Error",
-                      "reading DC Level", REPORT);
+                      "reading DC Level", CURSOR_BACK_ON);
         },
     .show =
         [](int panel) { SetCtrlAttribute(panel, DC_LEVEL, ATTR_DIMMED, is_older_model() ? 1 : 0); },
@@ -411,12 +412,13 @@ const WaveformPanel DC_PANEL = {
     .program =
         [](const EnteredValues& in) {
             check(kx7468k_dc_signal(instrument_session, in.int16(DC_PERCENT)), "DC Signal Error",
-                  "programming DC signal percent amplitude", REPORT);
+                  "programming DC signal percent amplitude", CURSOR_BACK_ON);
             if (!is_older_model())
                 check(kx7468k_set_dc_level(instrument_session, in.real64(DC_LEVEL)),
-                      "DC Level Error", "programming DC level", REPORT);
+                      "DC Level Error", "programming DC level", CURSOR_BACK_ON);
             check(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE),
-                  "Select Standard Function Mode  Error", "selecting the standard mode", REPORT);
+                  "Select Standard Function Mode  Error", "selecting the standard mode",
+                  CURSOR_BACK_ON);
         },
     .code = WAVE_DC,
 };
