@@ -1,10 +1,11 @@
 #include "discovery.h"
 
 #include "callback.h"
+#include "check.h"
+#include "connection.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "report_error.h"
-#include "settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -149,14 +150,11 @@ int autoconnect()
     found_count = 0;
     std::memset(found_descriptors, 0, sizeof found_descriptors);
 
-    const ViStatus status = viOpenDefaultRM(&resource_manager);
-    if (status < VI_SUCCESS) {
-        ReportError("VISA Error",
-                    "viOpenDefaultRM() call failed\nPlease ensure VISA has been installed on this "
-                    "computer\n",
-                    status);
+    if (check(viOpenDefaultRM(&resource_manager), "VISA Error",
+              "viOpenDefaultRM() call failed\nPlease ensure VISA has been installed on this "
+              "computer\n",
+              CursorAfterReport::LeaveOff))
         return run_demo_mode_query();
-    }
 
     search("VXI?*INSTR");
     search("GPIB-VXI?*INSTR");
@@ -191,7 +189,7 @@ int is_746X(const char* descriptor)
 int connect_to_descriptor(const char* descriptor, int selectionPanel)
 {
     ViSession session = 0;
-    ViStatus status = kx7468k_init(descriptor, VI_TRUE, VI_TRUE, &session);
+    const ViStatus status = kx7468k_init(descriptor, VI_TRUE, VI_TRUE, &session);
     if (status < VI_SUCCESS) {
         // A long descriptor is cut to fit the phrase.
         char phrase[256];
@@ -201,8 +199,8 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
         return run_demo_mode_query();
     }
 
-    status = kx7468k_output(session, 0);
-    if (status < VI_SUCCESS) ReportError("Output On/Off Error", "turning output off", status);
+    check(kx7468k_output(session, 0), "Output On/Off Error", "turning output off",
+          CursorAfterReport::LeaveOff);
 
     instrument_session = session;
 

@@ -1,11 +1,13 @@
 #include "instrument.h"
 
+#include "check.h"
+#include "connection.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "lifecycle.h"
 #include "main_panel.h"
 #include "model_groups.h"
-#include "report_error.h"
+#include "rules.h"
 #include "settings.h"
 
 #include <cstdio>
@@ -23,22 +25,20 @@ int reset(FP_CALLBACK_ARGS)
             reset_demonstration();
         } else {
             SetWaitCursor(1);
-            ViStatus status = kx7468k_reset(instrument_session);
-            if (status < VI_SUCCESS) ReportError("Reset Error", "resetting the 7468K", status);
+            check(kx7468k_reset(instrument_session), "Reset Error", "resetting the 7468K",
+                  CursorAfterReport::LeaveOff);
             query_present_setup();
             if (!is_older_model()) {
                 ViInt16 format = current_format_mode;
-                status = kx7468k_query_format_instrument(instrument_session, &format);
-                if (status < VI_SUCCESS)
-                    ReportError("Format Instrument Error Error", "querying format instrument",
-                                status);
+                check(kx7468k_query_format_instrument(instrument_session, &format),
+                      "Format Instrument Error Error", "querying format instrument",
+                      CursorAfterReport::LeaveOff);
                 current_format_mode = format;
-                current_ascii_num_points = format == 1 ? 16 : 10;
             } else {
                 // These models have no format mode.
                 current_format_mode = 0;
-                current_ascii_num_points = 10;
             }
+            current_ascii_num_points = ascii_num_points_for(current_format_mode);
         }
         SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, 0);
         SetCtrlVal(main_panel, MAIN_FORMAT_MODE, current_format_mode);
@@ -61,10 +61,9 @@ int about(FP_CALLBACK_ARGS)
     if (!demo_mode) {
         char driverRevision[100] = "";
         char firmwareRevision[100] = "";
-        const ViStatus status =
-            kx7468k_revision_query(instrument_session, driverRevision, firmwareRevision);
-        if (status < VI_SUCCESS) {
-            ReportError("Revision Query Error", "reading firmware revision", status);
+        if (check(kx7468k_revision_query(instrument_session, driverRevision, firmwareRevision),
+                  "Revision Query Error", "reading firmware revision",
+                  CursorAfterReport::LeaveOff)) {
             std::snprintf(firmware, sizeof firmware, "%s", "Error reading revision");
         } else {
             firmwareRevision[sizeof firmwareRevision - 1] = '\0';
@@ -90,25 +89,24 @@ int set_instrument_mode(FP_CALLBACK_ARGS)
     if (demo_mode) {
         reset_demonstration();
     } else {
-        if (!is_older_model()) {
-            const ViStatus status =
-                kx7468k_format_instrument(instrument_session, static_cast<ViInt16>(value));
-            if (status < VI_SUCCESS)
-                ReportError("Format Instrument Error", "formatting instrument", status);
-        }
+        if (!is_older_model())
+            check(kx7468k_format_instrument(instrument_session, static_cast<ViInt16>(value)),
+                  "Format Instrument Error", "formatting instrument", CursorAfterReport::LeaveOff);
         query_present_setup();
     }
 
     const bool wide = value != 0;
     current_ascii_resolution = wide ? 1 : 0;
     current_lumetra_resolution = wide ? 1 : 0;
-    current_ascii_num_points = wide ? 16 : 10;
     current_format_mode = wide ? 1 : 0;
+    current_ascii_num_points = ascii_num_points_for(current_format_mode);
 
     SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, 0);
     current_instrument_mode = 0;
     return 0;
 }
+
+FP_DEFINE_PANEL_LIFECYCLE(about, exit_about_panel);
 
 FP_REGISTER_CALLBACKS(instrument_callbacks, {"reset", reset}, {"about", about},
                       {"set_instrument_mode", set_instrument_mode});

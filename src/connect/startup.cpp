@@ -1,11 +1,13 @@
 #include "startup.h"
 
+#include "check.h"
+#include "connection.h"
 #include "discovery.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "main_panel.h"
 #include "model_groups.h"
-#include "report_error.h"
+#include "rules.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -47,9 +49,8 @@ void show_model_dependent_controls()
 void show_active_channel()
 {
     ViInt16 channel = current_active_channel;
-    const ViStatus status = kx7468k_query_active_channel(instrument_session, &channel);
-    if (status < VI_SUCCESS)
-        ReportError("Active Channel Error", "querying the active channel", status);
+    check(kx7468k_query_active_channel(instrument_session, &channel), "Active Channel Error",
+          "querying the active channel", CursorAfterReport::LeaveOff);
     current_active_channel = channel;
     SetCtrlVal(main_panel, MAIN_CHANNEL, channel);
 }
@@ -79,7 +80,7 @@ int front_panel_main(int, char*[])
 
     insert_function_mode();
     query_present_setup();
-    current_ascii_num_points = current_format_mode != 0 ? 16 : 10;
+    current_ascii_num_points = ascii_num_points_for(current_format_mode);
     show_model_dependent_controls();
     SetCtrlVal(main_panel, MAIN_FORMAT_MODE, current_format_mode);
 
@@ -98,10 +99,9 @@ int quit(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
     SetWaitCursor(1);
-    if (!demo_mode) {
-        const ViStatus status = kx7468k_close(instrument_session);
-        if (status < VI_SUCCESS) ReportError("Closing the 7468K", "closing the 7468k", status);
-    }
+    if (!demo_mode)
+        check(kx7468k_close(instrument_session), "Closing the 7468K", "closing the 7468k",
+              CursorAfterReport::LeaveOff);
     SetWaitCursor(0);
     SetCtrlVal(main_panel, MAIN_SELECT_MODE, 0);
     QuitUserInterface(0);

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "callback.h"
+// front_panel_main leaves the main panel (main_panel) behind when it returns;
+// a caller that runs it more than once puts the program's state back with
+// restore_start_values() in between.
+#include "main_panel.h"
+#include "start_values.h"
 
 // Start-up: discovery, tables, main panel, then the event loop until quit.
 // Returns 0, also when the operator declined the demonstration; 1 when the

@@ -1,6 +1,6 @@
 #include "model_groups.h"
 
-#include "settings.h"
+#include "connection.h"
 
 #include <cstring>
 #include <initializer_list>

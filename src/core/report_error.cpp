@@ -1,7 +1,7 @@
 #include "report_error.h"
 
+#include "connection.h"
 #include "kx7468k.h"
-#include "settings.h"
 #include "userint.h"
 
 #include <cstdio>

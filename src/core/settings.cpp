@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "start_values.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -24,15 +26,6 @@ ViInt32 seq_table_repeat[TABLE_ENTRIES];
 ViInt8 seq_table_mode[TABLE_ENTRIES];
 ViInt32 segment_table_size[TABLE_ENTRIES];
 
-ViSession instrument_session = 0;
-ViSession resource_manager = 0;
-char instrument_model[SETTING_TEXT_LEN] = "";
-char model_caption[SETTING_TEXT_LEN] = "";
-int demo_mode = 0;
-ViInt16 channel_count = 1;
-char found_descriptors[MAX_FOUND][DESCRIPTOR_LEN];
-ViInt16 instrument_slot = 0;
-int main_panel = 0;
 int last_status = 0;
 
 void restore_demonstration_defaults()
@@ -50,25 +43,23 @@ void restore_demonstration_defaults()
 #undef FP_RESTORE_NO_DEFAULT
 }
 
-void restore_start_values()
+namespace {
+
+void restore_settings_start_values()
 {
 #define FP_START(type, name, start, rule) current_##name = start;
 #define FP_START_TEXT(name, start, rule) std::strcpy(current_##name, start);
     FP_SETTINGS(FP_START, FP_START_TEXT)
 #undef FP_START
 #undef FP_START_TEXT
+    // Start-up fills the tables; until then they hold zeros.
     std::fill(std::begin(seq_table_seg), std::end(seq_table_seg), 0);
     std::fill(std::begin(seq_table_repeat), std::end(seq_table_repeat), 0);
     std::fill(std::begin(seq_table_mode), std::end(seq_table_mode), ViInt8{0});
     std::fill(std::begin(segment_table_size), std::end(segment_table_size), 0);
-    instrument_session = 0;
-    resource_manager = 0;
-    instrument_model[0] = '\0';
-    model_caption[0] = '\0';
-    demo_mode = 0;
-    channel_count = 1;
-    std::memset(found_descriptors, 0, sizeof found_descriptors);
-    instrument_slot = 0;
-    main_panel = 0;
     last_status = 0;
 }
+
+}  // namespace
+
+FP_REGISTER_START_VALUES(settings, restore_settings_start_values);

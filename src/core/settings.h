@@ -1,5 +1,5 @@
 // The in-memory copy of the generator's settings, the sequence and segment
-// tables and the program's other module-level state.
+// tables.
 //
 // Every setting is a pair current_<name> / default_<name> of one type with
 // the same start value.  Panels show and change current_<name>; the
@@ -195,25 +195,8 @@ extern ViInt32 seq_table_repeat[TABLE_ENTRIES];
 extern ViInt8 seq_table_mode[TABLE_ENTRIES];
 extern ViInt32 segment_table_size[TABLE_ENTRIES];
 
-// Connection state, set by discovery.
-inline constexpr int MAX_FOUND = 8;
-inline constexpr int DESCRIPTOR_LEN = 256;
-extern ViSession instrument_session;
-extern ViSession resource_manager;
-extern char instrument_model[SETTING_TEXT_LEN];
-extern char model_caption[SETTING_TEXT_LEN];
-extern int demo_mode;
-extern ViInt16 channel_count;
-extern char found_descriptors[MAX_FOUND][DESCRIPTOR_LEN];
-extern ViInt16 instrument_slot;
-extern int main_panel;
 // Status of the last driver call of the counter reset and the sequence deletion.
 extern int last_status;
 
 // Copies default_<name> into current_<name> for every RESTORED setting.
 void restore_demonstration_defaults();
-
-// Puts every setting, table and connection variable back to its start value,
-// as when the program is loaded.  The program never needs it; tests that run
-// the program more than once in one process do.
-void restore_start_values();

@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "discovery.h"
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"

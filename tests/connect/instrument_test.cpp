@@ -1,4 +1,5 @@
 // Reset, about and the format-mode switch.
+#include "connection.h"
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"
 #include "lifecycle.h"

@@ -1,6 +1,8 @@
+#include "connection.h"
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"
 #include "settings.h"
+#include "start_values.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "model_groups.h"
 #include "settings.h"
 

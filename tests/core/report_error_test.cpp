@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "front_panel_fixture.h"
 #include "report_error.h"
 #include "settings.h"

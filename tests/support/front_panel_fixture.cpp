@@ -1,7 +1,9 @@
 #include "front_panel_fixture.h"
 
+#include "connection.h"
 #include "settings.h"
 #include "simbus.h"
+#include "start_values.h"
 #include "startup.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "lifecycle.h"
 
-#include "settings.h"
+#include "main_panel.h"
 
 #include <string>
 
@@ -12,6 +12,24 @@ int pll_panel = 0;
 int delete_panel = 0;
 int sweep_panel = 0;
 int sweep_wait_panel = 0;
+
+namespace {
+
+void restore_lifecycle_start_values()
+{
+    handler = 0;
+    waveform_panel = 0;
+    modulation_panel = 0;
+    setup_panel = 0;
+    pll_panel = 0;
+    delete_panel = 0;
+    sweep_panel = 0;
+    sweep_wait_panel = 0;
+}
+
+}  // namespace
+
+FP_REGISTER_START_VALUES(lifecycle, restore_lifecycle_start_values);
 
 int keep_displaying(int* closeFlag)
 {
@@ -56,15 +74,3 @@ int exit_std_panel(FP_CALLBACK_ARGS)
 }
 
 FP_REGISTER_CALLBACKS(lifecycle_callbacks, {"exit_std_panel", exit_std_panel});
-
-FP_DEFINE_PANEL_LIFECYCLE(about, exit_about_panel);
-FP_DEFINE_PANEL_LIFECYCLE(sine, exit_sine_panel);
-FP_DEFINE_PANEL_LIFECYCLE(triangle, exit_triangle_panel);
-FP_DEFINE_PANEL_LIFECYCLE(square, exit_square_panel);
-FP_DEFINE_PANEL_LIFECYCLE(pulse, exit_pulse_panel);
-FP_DEFINE_PANEL_LIFECYCLE(ramp, exit_ramp_panel);
-FP_DEFINE_PANEL_LIFECYCLE(sinc, exit_sinc_panel);
-FP_DEFINE_PANEL_LIFECYCLE(gauss, exit_gauss_panel);
-FP_DEFINE_PANEL_LIFECYCLE(exponential, exit_exponential_panel);
-FP_DEFINE_PANEL_LIFECYCLE(dc, exit_dc_panel);
-FP_DEFINE_PANEL_LIFECYCLE(params, exit_params_panel);

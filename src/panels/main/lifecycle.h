@@ -5,6 +5,7 @@
 #pragma once
 
 #include "callback.h"
+#include "start_values.h"
 
 // Handle of the panel being waited on.
 extern int handler;
@@ -36,10 +37,13 @@ void run_panel_modally(int panel, int parent, int (*wait)(int));
     int keep_displaying_##x(int panelHandle); \
     int exitCallback(FP_CALLBACK_ARGS)
 
-// Defines them (in one source file) and registers the exit callback.  Where
-// the wait and the flag differ, use FP_DEFINE_PANEL_LIFECYCLE2.
+// Each panel module declares its own in its header and defines them in its
+// source file, which also registers the exit callback and the flag's start
+// value.  Where the wait and the flag differ, use FP_DEFINE_PANEL_LIFECYCLE2.
 #define FP_DEFINE_PANEL_LIFECYCLE2(wait, flag, exitCallback) \
     int close_##flag##_panel = 0; \
+    static void restore_close_##flag##_panel() { close_##flag##_panel = 0; } \
+    FP_REGISTER_START_VALUES(close_##flag##_panel, restore_close_##flag##_panel); \
     int keep_displaying_##wait(int) { return keep_displaying(&close_##flag##_panel); } \
     int exitCallback(FP_CALLBACK_ARGS) \
     { \
@@ -52,15 +56,3 @@ void run_panel_modally(int panel, int parent, int (*wait)(int));
 // Exit callback of another kind: undims the main panel and discards its own
 // panel at once; no flag and no waiting opener.
 int exit_std_panel(FP_CALLBACK_ARGS);
-
-FP_DECLARE_PANEL_LIFECYCLE(about, exit_about_panel);
-FP_DECLARE_PANEL_LIFECYCLE(sine, exit_sine_panel);
-FP_DECLARE_PANEL_LIFECYCLE(triangle, exit_triangle_panel);
-FP_DECLARE_PANEL_LIFECYCLE(square, exit_square_panel);
-FP_DECLARE_PANEL_LIFECYCLE(pulse, exit_pulse_panel);
-FP_DECLARE_PANEL_LIFECYCLE(ramp, exit_ramp_panel);
-FP_DECLARE_PANEL_LIFECYCLE(sinc, exit_sinc_panel);
-FP_DECLARE_PANEL_LIFECYCLE(gauss, exit_gauss_panel);
-FP_DECLARE_PANEL_LIFECYCLE(exponential, exit_exponential_panel);
-FP_DECLARE_PANEL_LIFECYCLE(dc, exit_dc_panel);
-FP_DECLARE_PANEL_LIFECYCLE(params, exit_params_panel);

@@ -1,14 +1,19 @@
 #include "main_panel.h"
 
+#include "check.h"
+#include "connection.h"
+#include "dispatch.h"
+#include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "model_groups.h"
-#include "report_error.h"
 #include "settings.h"
-#include "standard_panels.h"
+#include "start_values.h"
 
 #include <cstdio>
 #include <iterator>
+
+int main_panel = 0;
 
 namespace {
 
@@ -51,85 +56,13 @@ void dim_and_clear_waveforms()
     ClearListCtrl(main_panel, MAIN_WAVEFORM);
 }
 
-// Says that a panel is not yet part of the front panel, so that choosing it
-// is not met with silence.
-void show_not_available(const char* panelName)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this version of the front panel.",
-                  panelName);
-    MessagePopup("Not Available", text);
-}
+// The standard and modulation modes refill the waveform list instead of
+// opening a panel.
+FP_REGISTER_LIST_FILLER(standard_mode, 0, insert_standard_waveforms);
+FP_REGISTER_LIST_FILLER(modulation_mode, 4, insert_modulation_waveforms);
 
-// Dispatch tables.  A function mode either refills the waveform list or opens
-// its panel; a waveform or modulation type opens its panel.  A row whose panel
-// is not built yet names it instead of giving an opener.
-using Opener = int (*)();
-
-struct FunctionModeRow {
-    ViInt16 mode;
-    void (*fill_waveforms)();
-    Opener opener;
-    const char* missingPanel;
-};
-constexpr FunctionModeRow FUNCTION_MODE_DISPATCH[] = {
-    {0, insert_standard_waveforms, nullptr, nullptr},
-    {1, nullptr, nullptr, "The arbitrary panel"},
-    {2, nullptr, nullptr, "The sweep panel"},
-    {3, nullptr, nullptr, "The sequence panel"},
-    {4, insert_modulation_waveforms, nullptr, nullptr},
-    {5, nullptr, nullptr, "The digital pulse panel"},
-    {6, nullptr, nullptr, "The half cycle panel"},
-    {7, nullptr, nullptr, "The counter panel"},
-};
-
-struct WaveformRow {
-    ViInt16 value;
-    Opener opener;
-    const char* missingPanel;
-};
-constexpr WaveformRow STANDARD_DISPATCH[] = {
-    {1, sine_waveform_panel, nullptr},     {2, triangle_waveform_panel, nullptr},
-    {3, square_waveform_panel, nullptr},   {4, pulse_waveform_panel, nullptr},
-    {5, ramp_waveform_panel, nullptr},     {6, sinc_waveform_panel, nullptr},
-    {7, gaussian_waveform_panel, nullptr}, {8, exponential_waveform_panel, nullptr},
-    {9, dc_waveform_panel, nullptr},
-};
-constexpr WaveformRow MODULATION_DISPATCH[] = {
-    {0, nullptr, "The modulation off panel"},
-    {1, nullptr, "The AM panel"},
-    {2, nullptr, "The FM panel"},
-    {3, nullptr, "The sweep panel"},
-    {4, nullptr, "The FSK panel"},
-    {5, nullptr, "The ASK panel"},
-    {6, nullptr, "The PSK panel"},
-    {7, nullptr, "The FHOP panel"},
-    {8, nullptr, "The AHOP panel"},
-    {9, nullptr, "The 3D modulation panel"},
-    {10, nullptr, "The arbitrary AM panel"},
-};
-
-template <class Row>
-void open_panel(const Row& row)
-{
-    if (row.opener)
-        row.opener();
-    else if (row.missingPanel)
-        show_not_available(row.missingPanel);
-}
-
-template <std::size_t N>
-const WaveformRow* find_row(const WaveformRow (&rows)[N], ViInt16 value)
-{
-    for (const WaveformRow& row : rows)
-        if (row.value == value) return &row;
-    return nullptr;
-}
-
-void report_if_failed(ViStatus status, const char* title, const char* phrase)
-{
-    if (status < VI_SUCCESS) ReportError(title, phrase, status);
-}
+void restore_main_panel_start_values() { main_panel = 0; }
+FP_REGISTER_START_VALUES(main_panel, restore_main_panel_start_values);
 
 }  // namespace
 
@@ -140,15 +73,15 @@ int query_present_setup()
 
         // A failed query keeps the setting's value: its output is untouched.
         ViInt16 output = current_output_state;
-        report_if_failed(kx7468k_query_output(instrument_session, &output), "Output Error",
-                         "querying the output state");
+        check(kx7468k_query_output(instrument_session, &output), "Output Error",
+              "querying the output state", CursorAfterReport::LeaveOff);
         current_output_state = output;
         SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
 
         ViInt16 mode = 0;
         ViInt16 waveform = current_waveform;
-        report_if_failed(kx7468k_mode_query(instrument_session, &mode, &waveform),
-                         "Mode query Error", "querying the function mode and waveform type");
+        check(kx7468k_mode_query(instrument_session, &mode, &waveform), "Mode query Error",
+              "querying the function mode and waveform type", CursorAfterReport::LeaveOff);
         current_function_mode = mode;
         // -1: no standard waveform outside the standard mode; keep the last one.
         if (waveform != -1) current_waveform = waveform;
@@ -156,22 +89,23 @@ int query_present_setup()
         // Amplitude, frequency and offset are read but only the filter is kept.
         ViReal64 amplitude = current_ampl, frequency = current_freq, offset = current_offset;
         ViInt16 filterType = current_filter_type;
-        report_if_failed(
+        check(
             kx7468k_status_query(instrument_session, &amplitude, &frequency, &offset, &filterType),
-            "Status Query Error", "reading frequency, amplitude, offset and filter type");
+            "Status Query Error", "reading frequency, amplitude, offset and filter type",
+            CursorAfterReport::LeaveOff);
         current_filter_type = filterType;
 
         if (!lacks_modulation_type_query()) {
             ViInt16 modulation = current_modulation_type;
-            report_if_failed(kx7468k_query_modulation_type(instrument_session, &modulation),
-                             "Modulation Type Error", "querying modulation type");
+            check(kx7468k_query_modulation_type(instrument_session, &modulation),
+                  "Modulation Type Error", "querying modulation type", CursorAfterReport::LeaveOff);
             current_modulation_type = modulation;
 
             ViInt16 format = current_format_mode;
-            const ViStatus status = kx7468k_query_format_instrument(instrument_session, &format);
-            if (status < VI_SUCCESS) {
+            if (check(kx7468k_query_format_instrument(instrument_session, &format),
+                      "Format Instrument Error", "querying format instrument",
+                      CursorAfterReport::LeaveOff)) {
                 // The panel keeps what it showed.
-                ReportError("Format Instrument Error", "querying format instrument", status);
                 SetWaitCursor(0);
                 return 0;
             }
@@ -245,37 +179,33 @@ int select_function_mode(FP_CALLBACK_ARGS)
 {
     ViInt16 mode = 0;
     GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
-    SetActiveCtrl(main_panel, 2);
-    if (event != EVENT_COMMIT) return 0;
-    for (const FunctionModeRow& row : FUNCTION_MODE_DISPATCH) {
-        if (row.mode != mode) continue;
-        if (row.fill_waveforms) {
-            row.fill_waveforms();
-        } else {
-            dim_and_clear_waveforms();
-            open_panel(row);
-            query_present_setup();
-        }
+    focus_first_control(main_panel);
+    if (event != EVENT_COMMIT || !is_dispatch_row(FUNCTION_MODE_LIST, mode)) return 0;
+    if (const ListFiller fill = list_filler(mode)) {
+        fill();
+    } else {
+        dim_and_clear_waveforms();
+        open_dispatched_panel(FUNCTION_MODE_LIST, mode);
+        query_present_setup();
     }
     return 0;
 }
 
 int select_waveform(FP_CALLBACK_ARGS)
 {
-    SetActiveCtrl(main_panel, 2);
+    focus_first_control(main_panel);
     if (event != EVENT_COMMIT) return 0;
     ViInt16 value = 0;
     ViInt16 mode = 0;
     GetCtrlVal(main_panel, MAIN_WAVEFORM, &value);
     GetCtrlVal(main_panel, MAIN_FUNCTION_MODE, &mode);
 
-    const WaveformRow* row = nullptr;
-    if (mode == 0)
-        row = find_row(STANDARD_DISPATCH, value);
-    else if (mode == 4)
-        row = find_row(MODULATION_DISPATCH, value);
-    if (row) {
-        open_panel(*row);
+    // The list shows standard waveforms in the standard mode and modulation
+    // types in the modulation mode; in any other mode it opens nothing.
+    if (mode != 0 && mode != 4) return 0;
+    const DispatchList list = mode == 0 ? STANDARD_WAVEFORM_LIST : MODULATION_TYPE_LIST;
+    if (is_dispatch_row(list, value)) {
+        open_dispatched_panel(list, value);
         query_present_setup();
     }
     return 0;
@@ -287,8 +217,8 @@ int output_switch(FP_CALLBACK_ARGS)
     GetCtrlVal(main_panel, MAIN_OUTPUT, &value);
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
-        report_if_failed(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)),
-                         "output error", "changing output on/off state");
+        check(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)), "output error",
+              "changing output on/off state", CursorAfterReport::LeaveOff);
     // The stored state follows the switch, also when the call failed.
     current_output_state = static_cast<ViInt16>(value);
     return 0;
@@ -300,8 +230,8 @@ int mode_switch(FP_CALLBACK_ARGS)
     GetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, &value);
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
-        report_if_failed(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)),
-                         "output error", "changing mode");
+        check(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)), "output error",
+              "changing mode", CursorAfterReport::LeaveOff);
     current_instrument_mode = static_cast<ViInt16>(value);
     return 0;
 }
@@ -310,14 +240,14 @@ int set_active_channel(FP_CALLBACK_ARGS)
 {
     ViInt16 channel = 0;
     GetCtrlVal(main_panel, MAIN_CHANNEL, &channel);
-    SetActiveCtrl(main_panel, 2);
+    focus_first_control(main_panel);
     if (event != EVENT_COMMIT) return 0;
     if (!demo_mode) {
-        report_if_failed(kx7468k_set_active_channel(instrument_session, channel),
-                         "Set Active Channel error", "setting active channel");
+        check(kx7468k_set_active_channel(instrument_session, channel), "Set Active Channel error",
+              "setting active channel", CursorAfterReport::LeaveOff);
         ViInt16 format = current_format_mode;
-        report_if_failed(kx7468k_query_format_instrument(instrument_session, &format),
-                         "Format Instrument error", "querring format instrument");
+        check(kx7468k_query_format_instrument(instrument_session, &format),
+              "Format Instrument error", "querring format instrument", CursorAfterReport::LeaveOff);
         current_format_mode = format;
         query_present_setup();
     }

@@ -4,6 +4,9 @@
 
 #include "callback.h"
 
+// Handle of the main panel, loaded at start-up.
+extern int main_panel;
+
 int query_present_setup();
 void set_values_main_panel();
 void insert_function_mode();

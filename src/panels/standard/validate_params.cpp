@@ -1,10 +1,10 @@
 // The amplitude and offset check run before anything is programmed.
 #include "standard_panels.h"
 
+#include "check.h"
+#include "connection.h"
 #include "kx7468k.h"
 #include "model_groups.h"
-#include "report_error.h"
-#include "settings.h"
 
 #include <clocale>
 #include <cmath>
@@ -54,11 +54,10 @@ int validate_params(double amplitude, double offset)
     const ViStatus status =
         kx7468k_revision_query(instrument_session, driverRevision, firmwareRevision);
     SetWaitCursor(0);
-    if (status < 0) {
-        // The values are accepted without the range rule.
-        ReportError("Revision Query Error", "reading the firmware revision", status);
+    // After a failed query the values are accepted without the range rule.
+    if (check(status, "Revision Query Error", "reading the firmware revision",
+              CursorAfterReport::LeaveOff))
         return 0;
-    }
     firmwareRevision[REVISION_BUFFER_LEN - 1] = '\0';
     if (revision_number(firmwareRevision) > LAST_OLD_FIRMWARE) return 0;
 

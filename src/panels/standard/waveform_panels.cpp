@@ -1,26 +1,38 @@
-// The nine standard waveform panels: each opener reads the waveform's present
-// values, shows them and waits; each apply callback checks the entered values,
-// selects the standard function mode, programs the waveform and stores it.
+// The nine standard waveform panels.  Each is its bindings (which control
+// shows which setting) and its call order: the queries of its opener and the
+// driver calls of its apply.  Opening reads the present values, shows them
+// and waits; applying checks the entered values, programs them and stores
+// them, with the waveform code, in the settings.
 #include "standard_panels.h"
 
+#include "binding.h"
+#include "check.h"
+#include "connection.h"
+#include "dispatch.h"
+#include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "lifecycle.h"
+#include "main_panel.h"
 #include "model_groups.h"
 #include "settings.h"
 #include "standard_common.h"
 
-#include <array>
+FP_DEFINE_PANEL_LIFECYCLE(sine, exit_sine_panel);
+FP_DEFINE_PANEL_LIFECYCLE(triangle, exit_triangle_panel);
+FP_DEFINE_PANEL_LIFECYCLE(square, exit_square_panel);
+FP_DEFINE_PANEL_LIFECYCLE(pulse, exit_pulse_panel);
+FP_DEFINE_PANEL_LIFECYCLE(ramp, exit_ramp_panel);
+FP_DEFINE_PANEL_LIFECYCLE(sinc, exit_sinc_panel);
+FP_DEFINE_PANEL_LIFECYCLE(gauss, exit_gauss_panel);
+FP_DEFINE_PANEL_LIFECYCLE(exponential, exit_exponential_panel);
+FP_DEFINE_PANEL_LIFECYCLE(dc, exit_dc_panel);
 
 namespace {
 
 constexpr ViInt16 STANDARD_MODE = 0;
 constexpr const char* STATUS_PHRASE = "reading frequency, amplitude, &offset";
-
-// Control that takes the input focus first in every apply callback.
-constexpr int FOCUS_CTRL = 2;
-// In the ramp panel control 2 is the fall time.
-constexpr int RAMP_FOCUS_CTRL = 3;
+constexpr double MAX_PERCENT_SUM = 100.0;
 
 enum WaveformCode : ViInt16 {
     WAVE_SINE = 1,
@@ -34,444 +46,433 @@ enum WaveformCode : ViInt16 {
     WAVE_DC = 9,
 };
 
-constexpr double MAX_PERCENT_SUM = 100.0;
-
-// A query's output is preset with the setting and stored only on success, so
-// a failed query leaves the setting as it was.
-void query_setting(ViStatus (*query)(ViSession, ViInt16*), ViInt16& setting, const char* title,
-                   const char* phrase)
-{
-    ViInt16 value = setting;
-    if (!report_failure(query(instrument_session, &value), title, phrase)) setting = value;
-}
-
-void query_setting(ViStatus (*query)(ViSession, ViReal64*), ViReal64& setting, const char* title,
-                   const char* phrase)
-{
-    ViReal64 value = setting;
-    if (!report_failure(query(instrument_session, &value), title, phrase)) setting = value;
-}
-
-// Shows the panel over the dimmed main panel until its exit button is pressed.
-void run_waveform_panel(int (*wait)(int))
-{
-    run_panel_modally(waveform_panel, main_panel, wait);
-    SetWaitCursor(0);
-}
-
-void select_standard_mode()
-{
-    report_failure(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE),
-                   "Select Waveform Error", "selecting the waveform mode");
-}
-
-void store_output(double frequency, double amplitude, double offset, WaveformCode code)
-{
-    current_function_mode = STANDARD_MODE;
-    current_waveform = code;
-    current_freq = frequency;
-    current_ampl = amplitude;
-    current_offset = offset;
-}
-
-// Waveforms whose shape is given by one or two whole numbers: sine and
-// triangle (phase, power), square (duty cycle), sinc (cycles) and gaussian
-// (exponent).  Their openers and apply callbacks differ only in this data.
-struct WholeParameter {
-    int control;
-    ViInt16* setting;
-    ViStatus (*query)(ViSession, ViInt16*);
-    const char* queryTitle;
-    const char* queryPhrase;
-};
-
-struct WholeShapeWave {
+// One standard waveform panel.  `query` and `program` run unless in the
+// demonstration, with the busy cursor on.
+struct WaveformPanel {
     int resource;
     int (*wait)(int);
-    int freqCtrl, amplCtrl, offsetCtrl;
-    std::array<WholeParameter, 2> parameters;  // in the order of the driver call
-    int parameterCount;
-    // The driver call, with the parameters in their order.
-    ViStatus (*program)(double frequency, double amplitude, double offset,
-                        const ViInt16* parameters);
-    const char* title;
-    const char* phrase;
+    Bindings rows;
+    int focus;                                      // the control made active first by apply
+    int amplitude, offset;                          // the controls validate_params checks
+    void (*query)();                                // opening: the queries, in order
+    void (*show)(int panel);                        // opening: model-dependent dimming, or none
+    bool (*refuse)(const EnteredValues& entered);   // the waveform's own check, or none
+    void (*program)(const EnteredValues& entered);  // apply: the driver calls, in order
     WaveformCode code;
 };
 
-int open_whole_shape_panel(const WholeShapeWave& wave)
+int open_waveform_panel(const WaveformPanel& wave)
 {
     if (load_centred_panel(&waveform_panel, wave.resource) < 0) return 0;
     if (!demo_mode) {
         SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        for (int i = 0; i < wave.parameterCount; ++i) {
-            const WholeParameter& p = wave.parameters[i];
-            query_setting(p.query, *p.setting, p.queryTitle, p.queryPhrase);
-        }
+        wave.query();
         SetWaitCursor(0);
     }
-    show_output_settings(waveform_panel, wave.freqCtrl, wave.amplCtrl, wave.offsetCtrl);
-    for (int i = 0; i < wave.parameterCount; ++i)
-        SetCtrlVal(waveform_panel, wave.parameters[i].control, *wave.parameters[i].setting);
-    run_waveform_panel(wave.wait);
-    return 0;
-}
-
-int apply_whole_shape(const WholeShapeWave& wave, int panel, int event)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT) return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    ViInt16 values[2] = {0, 0};
-    GetCtrlVal(panel, wave.freqCtrl, &frequency);
-    GetCtrlVal(panel, wave.amplCtrl, &amplitude);
-    GetCtrlVal(panel, wave.offsetCtrl, &offset);
-    for (int i = 0; i < wave.parameterCount; ++i)
-        GetCtrlVal(panel, wave.parameters[i].control, &values[i]);
-    if (validate_params(amplitude, offset) < 0) return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(wave.program(frequency, amplitude, offset, values), wave.title, wave.phrase);
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, wave.code);
-    for (int i = 0; i < wave.parameterCount; ++i)
-        *wave.parameters[i].setting = values[i];
+    show_settings(waveform_panel, wave.rows);
+    if (wave.show) wave.show(waveform_panel);
+    run_panel_modally(waveform_panel, main_panel, wave.wait);
     SetWaitCursor(0);
     return 0;
 }
 
-const WholeShapeWave SINE_WAVE = {SINE,
-                                  keep_displaying_sine,
-                                  SINE_FREQ,
-                                  SINE_AMPL,
-                                  SINE_OFFSET,
-                                  {{{SINE_PHASE, &current_sine_phase, kx7468k_sine_phase_query,
-                                     "Sine Phase Query Error", "reading sine phase"},
-                                    {SINE_POWER, &current_sine_power, kx7468k_sine_power_query,
-                                     "Sine Power Query Error", "reading sine power"}}},
-                                  2,
-                                  [](double f, double a, double o, const ViInt16* p) {
-                                      return kx7468k_sine_wave(instrument_session, f, a, o, p[0],
-                                                               p[1]);
-                                  },
-                                  "Sine Wave Error",
-                                  "programming sine wave",
-                                  WAVE_SINE};
+void store_waveform(const WaveformPanel& wave, const EnteredValues& entered)
+{
+    current_function_mode = STANDARD_MODE;
+    current_waveform = wave.code;
+    store_entered(wave.rows, entered);
+}
 
-const WholeShapeWave TRIANGLE_WAVE = {
-    TRIANGLE,
-    keep_displaying_triangle,
-    TRIANGLE_FREQ,
-    TRIANGLE_AMPL,
-    TRIANGLE_OFFSET,
-    {{{TRIANGLE_PHASE, &current_triangle_phase, kx7468k_triangle_phase_query,
-       "Triangle Phase Query Error", "reading triangle phase"},
-      {TRIANGLE_POWER, &current_triangle_power, kx7468k_triangle_power_query,
-       "Triangle Power Query Error", "reading triangle power"}}},
-    2,
-    [](double f, double a, double o, const ViInt16* p) {
-        return kx7468k_triangular_wave(instrument_session, f, a, o, p[0], p[1]);
-    },
-    "Triangle Wave Error",
-    "programming triangle wave",
-    WAVE_TRIANGLE};
+// The pattern of every apply but the DC one: amplitude and offset check, the
+// waveform's own check, then the standard mode and the waveform.
+int apply_waveform(const WaveformPanel& wave, int panel, int event)
+{
+    focus_first_control(panel, wave.focus);
+    if (event != EVENT_COMMIT) return 0;
 
-const WholeShapeWave SQUARE_WAVE = {
-    SQUARE,
-    keep_displaying_square,
-    SQUARE_FREQ,
-    SQUARE_AMPL,
-    SQUARE_OFFSET,
-    {{{SQUARE_DCYCLE, &current_square_dcycle, kx7468k_square_dcycle_query,
-       "Square Duty Cycle Query Error", "reading square duty cycle"}}},
-    1,
-    [](double f, double a, double o, const ViInt16* p) {
-        return kx7468k_square_wave(instrument_session, f, a, o, p[0]);
-    },
-    "Square Wave Error",
-    "programming square wave",
-    WAVE_SQUARE};
+    EnteredValues entered;
+    read_controls(panel, wave.rows, entered);
+    if (validate_params(entered.real64(wave.amplitude), entered.real64(wave.offset)) < 0) return 0;
+    if (wave.refuse && wave.refuse(entered)) return 0;
 
-const WholeShapeWave SINC_WAVE = {SINC,
-                                  keep_displaying_sinc,
-                                  SINC_FREQ,
-                                  SINC_AMPL,
-                                  SINC_OFFSET,
-                                  {{{SINC_NCYCLE, &current_sinc_ncycle, kx7468k_sinc_ncycle_query,
-                                     "Sinc NCycle Query Error", "reading sinc ncycle"}}},
-                                  1,
-                                  [](double f, double a, double o, const ViInt16* p) {
-                                      return kx7468k_sinc_wave(instrument_session, f, a, o, p[0]);
-                                  },
-                                  "Sinc Wave Error",
-                                  "programming sinc wave",
-                                  WAVE_SINC};
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        wave.program(entered);
+        SetWaitCursor(0);
+    }
+    store_waveform(wave, entered);
+    SetWaitCursor(0);
+    return 0;
+}
 
-const WholeShapeWave GAUSSIAN_WAVE = {
-    GAUSS,
-    keep_displaying_gauss,
-    GAUSS_FREQ,
-    GAUSS_AMPL,
-    GAUSS_OFFSET,
-    {{{GAUSS_EXPONENT, &current_gauss_exponent, kx7468k_gauss_exp_query,
-       "Gauss Exponent Query Error", "reading gauss exponent"}}},
-    1,
-    [](double f, double a, double o, const ViInt16* p) {
-        return kx7468k_gaussian_wave(instrument_session, f, a, o, p[0]);
-    },
-    "Gaussian Wave Error",
-    "programming gaussian wave",
-    WAVE_GAUSSIAN};
+void select_standard_mode()
+{
+    check(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE), "Select Waveform Error",
+          "selecting the waveform mode", CURSOR_BACK_ON);
+}
+
+bool refuse_out_of_range(const char* text)
+{
+    MessagePopup("Parameters Out of Range", text);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+const Binding SINE_ROWS[] = {{SINE_FREQ, current_freq},
+                             {SINE_AMPL, current_ampl},
+                             {SINE_OFFSET, current_offset},
+                             {SINE_PHASE, current_sine_phase},
+                             {SINE_POWER, current_sine_power}};
+const WaveformPanel SINE_PANEL = {
+    .resource = SINE,
+    .wait = keep_displaying_sine,
+    .rows = SINE_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = SINE_AMPL,
+    .offset = SINE_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_sine_phase_query, current_sine_phase),
+                  "Sine Phase Query Error", "reading sine phase", CURSOR_BACK_ON);
+            check(query_into(kx7468k_sine_power_query, current_sine_power),
+                  "Sine Power Query Error", "reading sine power", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_sine_wave(instrument_session, in.real64(SINE_FREQ), in.real64(SINE_AMPL),
+                                    in.real64(SINE_OFFSET), in.int16(SINE_PHASE),
+                                    in.int16(SINE_POWER)),
+                  "Sine Wave Error", "programming sine wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_SINE,
+};
+
+const Binding TRIANGLE_ROWS[] = {{TRIANGLE_FREQ, current_freq},
+                                 {TRIANGLE_AMPL, current_ampl},
+                                 {TRIANGLE_OFFSET, current_offset},
+                                 {TRIANGLE_PHASE, current_triangle_phase},
+                                 {TRIANGLE_POWER, current_triangle_power}};
+const WaveformPanel TRIANGLE_PANEL = {
+    .resource = TRIANGLE,
+    .wait = keep_displaying_triangle,
+    .rows = TRIANGLE_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = TRIANGLE_AMPL,
+    .offset = TRIANGLE_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_triangle_phase_query, current_triangle_phase),
+                  "Triangle Phase Query Error", "reading triangle phase", CURSOR_BACK_ON);
+            check(query_into(kx7468k_triangle_power_query, current_triangle_power),
+                  "Triangle Power Query Error", "reading triangle power", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_triangular_wave(instrument_session, in.real64(TRIANGLE_FREQ),
+                                          in.real64(TRIANGLE_AMPL), in.real64(TRIANGLE_OFFSET),
+                                          in.int16(TRIANGLE_PHASE), in.int16(TRIANGLE_POWER)),
+                  "Triangle Wave Error", "programming triangle wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_TRIANGLE,
+};
+
+const Binding SQUARE_ROWS[] = {{SQUARE_FREQ, current_freq},
+                               {SQUARE_AMPL, current_ampl},
+                               {SQUARE_OFFSET, current_offset},
+                               {SQUARE_DCYCLE, current_square_dcycle}};
+const WaveformPanel SQUARE_PANEL = {
+    .resource = SQUARE,
+    .wait = keep_displaying_square,
+    .rows = SQUARE_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = SQUARE_AMPL,
+    .offset = SQUARE_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_square_dcycle_query, current_square_dcycle),
+                  "Square Duty Cycle Query Error", "reading square duty cycle", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_square_wave(instrument_session, in.real64(SQUARE_FREQ),
+                                      in.real64(SQUARE_AMPL), in.real64(SQUARE_OFFSET),
+                                      in.int16(SQUARE_DCYCLE)),
+                  "Square Wave Error", "programming square wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_SQUARE,
+};
+
+const Binding PULSE_ROWS[] = {{PULSE_FREQ, current_freq},       {PULSE_AMPL, current_ampl},
+                              {PULSE_OFFSET, current_offset},   {PULSE_DELAY, current_pulse_delay},
+                              {PULSE_RISE, current_pulse_rise}, {PULSE_HIGH, current_pulse_high},
+                              {PULSE_FALL, current_pulse_fall}};
+const WaveformPanel PULSE_PANEL = {
+    .resource = PULSE,
+    .wait = keep_displaying_pulse,
+    .rows = PULSE_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = PULSE_AMPL,
+    .offset = PULSE_OFFSET,
+    .query =
+        [] {
+            query_output_settings("reading frequency, amplitude, offset");
+            // The query gives delay, high, rise, fall: not the order of the wave call.
+            check(query_into(kx7468k_pulse_data_query, current_pulse_delay, current_pulse_high,
+                             current_pulse_rise, current_pulse_fall),
+                  "Pulse Data Query Error", "reading pulse data", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse =
+        [](const EnteredValues& in) {
+            const double sum = in.real64(PULSE_DELAY) + in.real64(PULSE_RISE) +
+                               in.real64(PULSE_HIGH) + in.real64(PULSE_FALL);
+            if (sum <= MAX_PERCENT_SUM) return false;
+            return refuse_out_of_range(" delay_time + rise_time + high_time + fall_time  <= 100 ");
+        },
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_pulse_wave(instrument_session, in.real64(PULSE_FREQ),
+                                     in.real64(PULSE_AMPL), in.real64(PULSE_OFFSET),
+                                     in.real64(PULSE_DELAY), in.real64(PULSE_RISE),
+                                     in.real64(PULSE_HIGH), in.real64(PULSE_FALL)),
+                  "Pulse Wave Error", "programming pulse wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_PULSE,
+};
+
+// In the ramp panel control 2 is the fall time, so the focus goes to 3.
+constexpr int RAMP_FOCUS_CTRL = 3;
+const Binding RAMP_ROWS[] = {{RAMP_FREQ, current_freq},      {RAMP_AMPL, current_ampl},
+                             {RAMP_OFFSET, current_offset},  {RAMP_DELAY, current_ramp_delay},
+                             {RAMP_RISE, current_ramp_rise}, {RAMP_FALL, current_ramp_fall}};
+const WaveformPanel RAMP_PANEL = {
+    .resource = RAMP,
+    .wait = keep_displaying_ramp,
+    .rows = RAMP_ROWS,
+    .focus = RAMP_FOCUS_CTRL,
+    .amplitude = RAMP_AMPL,
+    .offset = RAMP_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_ramp_data_query, current_ramp_delay, current_ramp_rise,
+                             current_ramp_fall),
+                  "Ramp Data Query Error", "reading ramp data", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse =
+        [](const EnteredValues& in) {
+            const double sum = in.real64(RAMP_DELAY) + in.real64(RAMP_RISE) + in.real64(RAMP_FALL);
+            if (sum <= MAX_PERCENT_SUM) return false;
+            return refuse_out_of_range(" delay_time + rise_time + fall_time  <= 100 ");
+        },
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_ramp_wave(instrument_session, in.real64(RAMP_FREQ), in.real64(RAMP_AMPL),
+                                    in.real64(RAMP_OFFSET), in.real64(RAMP_DELAY),
+                                    in.real64(RAMP_RISE), in.real64(RAMP_FALL)),
+                  "Ramp Wave Error", "programming ramp wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_RAMP,
+};
+
+const Binding SINC_ROWS[] = {{SINC_FREQ, current_freq},
+                             {SINC_AMPL, current_ampl},
+                             {SINC_OFFSET, current_offset},
+                             {SINC_NCYCLE, current_sinc_ncycle}};
+const WaveformPanel SINC_PANEL = {
+    .resource = SINC,
+    .wait = keep_displaying_sinc,
+    .rows = SINC_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = SINC_AMPL,
+    .offset = SINC_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_sinc_ncycle_query, current_sinc_ncycle),
+                  "Sinc NCycle Query Error", "reading sinc ncycle", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_sinc_wave(instrument_session, in.real64(SINC_FREQ), in.real64(SINC_AMPL),
+                                    in.real64(SINC_OFFSET), in.int16(SINC_NCYCLE)),
+                  "Sinc Wave Error", "programming sinc wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_SINC,
+};
+
+const Binding GAUSS_ROWS[] = {{GAUSS_FREQ, current_freq},
+                              {GAUSS_AMPL, current_ampl},
+                              {GAUSS_OFFSET, current_offset},
+                              {GAUSS_EXPONENT, current_gauss_exponent}};
+const WaveformPanel GAUSSIAN_PANEL = {
+    .resource = GAUSS,
+    .wait = keep_displaying_gauss,
+    .rows = GAUSS_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = GAUSS_AMPL,
+    .offset = GAUSS_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_gauss_exp_query, current_gauss_exponent),
+                  "Gauss Exponent Query Error", "reading gauss exponent", CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            check(kx7468k_gaussian_wave(instrument_session, in.real64(GAUSS_FREQ),
+                                        in.real64(GAUSS_AMPL), in.real64(GAUSS_OFFSET),
+                                        in.int16(GAUSS_EXPONENT)),
+                  "Gaussian Wave Error", "programming gaussian wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_GAUSSIAN,
+};
+
+const Binding EXPONENTIAL_ROWS[] = {{EXPONENTIAL_FREQ, current_freq},
+                                    {EXPONENTIAL_AMPL, current_ampl},
+                                    {EXPONENTIAL_OFFSET, current_offset},
+                                    {EXPONENTIAL_EXPONENT, current_exponent_exponent}};
+const WaveformPanel EXPONENTIAL_PANEL = {
+    .resource = EXPONENTIAL,
+    .wait = keep_displaying_exponential,
+    .rows = EXPONENTIAL_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = EXPONENTIAL_AMPL,
+    .offset = EXPONENTIAL_OFFSET,
+    .query =
+        [] {
+            query_output_settings(STATUS_PHRASE);
+            check(query_into(kx7468k_exponential_exp_query, current_exponent_exponent),
+                  "Exponential Exponent Query Error", "reading exponential exponent",
+                  CURSOR_BACK_ON);
+        },
+    .show = nullptr,
+    .refuse =
+        [](const EnteredValues& in) {
+            if (in.real64(EXPONENTIAL_EXPONENT) != 0.0) return false;
+            return refuse_out_of_range(" Zero time constant not allowed ");
+        },
+    .program =
+        [](const EnteredValues& in) {
+            select_standard_mode();
+            // The generator takes a whole time constant; the entered one is kept.
+            check(kx7468k_exponential_wave(instrument_session, in.real64(EXPONENTIAL_FREQ),
+                                           in.real64(EXPONENTIAL_AMPL),
+                                           in.real64(EXPONENTIAL_OFFSET),
+                                           truncate_to_int16(in.real64(EXPONENTIAL_EXPONENT))),
+                  "Exponential Wave Error", "programming exponential wave", CURSOR_BACK_ON);
+        },
+    .code = WAVE_EXPONENTIAL,
+};
+
+// DC: a level instead of a waveform.  No status query and no amplitude and
+// offset check; the older models have no level in volts; the mode is selected
+// after the values.
+const Binding DC_ROWS[] = {{DC_PERCENT, current_dc_voltage}, {DC_LEVEL, current_dc_level}};
+const WaveformPanel DC_PANEL = {
+    .resource = DC,
+    .wait = keep_displaying_dc,
+    .rows = DC_ROWS,
+    .focus = FIRST_CONTROL,
+    .amplitude = 0,
+    .offset = 0,
+    .query =
+        [] {
+            check(query_into(kx7468k_dc_amplitude_query, current_dc_voltage),
+                  "DC Amplitude Query Error", "reading DC Amplitude", CURSOR_BACK_ON);
+            if (!is_older_model())
+                check(query_into(kx7468k_query_dc_level, current_dc_level), "DC Level Query Error",
+                      "reading DC Level", CURSOR_BACK_ON);
+        },
+    .show =
+        [](int panel) { SetCtrlAttribute(panel, DC_LEVEL, ATTR_DIMMED, is_older_model() ? 1 : 0); },
+    .refuse = nullptr,
+    .program =
+        [](const EnteredValues& in) {
+            check(kx7468k_dc_signal(instrument_session, in.int16(DC_PERCENT)), "DC Signal Error",
+                  "programming DC signal percent amplitude", CURSOR_BACK_ON);
+            if (!is_older_model())
+                check(kx7468k_set_dc_level(instrument_session, in.real64(DC_LEVEL)),
+                      "DC Level Error", "programming DC level", CURSOR_BACK_ON);
+            check(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE),
+                  "Select Standard Function Mode  Error", "selecting the standard mode",
+                  CURSOR_BACK_ON);
+        },
+    .code = WAVE_DC,
+};
 
 }  // namespace
 
-int sine_waveform_panel() { return open_whole_shape_panel(SINE_WAVE); }
-int sine_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SINE_WAVE, panel, event); }
-int triangle_waveform_panel() { return open_whole_shape_panel(TRIANGLE_WAVE); }
-int triangle_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(TRIANGLE_WAVE, panel, event); }
-int square_waveform_panel() { return open_whole_shape_panel(SQUARE_WAVE); }
-int square_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SQUARE_WAVE, panel, event); }
-int sinc_waveform_panel() { return open_whole_shape_panel(SINC_WAVE); }
-int sinc_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(SINC_WAVE, panel, event); }
-int gaussian_waveform_panel() { return open_whole_shape_panel(GAUSSIAN_WAVE); }
-int gauss_waveform(FP_CALLBACK_ARGS) { return apply_whole_shape(GAUSSIAN_WAVE, panel, event); }
-
-// ---------------------------------------------------------------------------
-// Pulse
-
-int pulse_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, PULSE) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings("reading frequency, amplitude, offset");
-        // The query gives delay, high, rise, fall: not the order of the wave call.
-        ViReal64 delay = current_pulse_delay, high = current_pulse_high;
-        ViReal64 rise = current_pulse_rise, fall = current_pulse_fall;
-        if (!report_failure(
-                kx7468k_pulse_data_query(instrument_session, &delay, &high, &rise, &fall),
-                "Pulse Data Query Error", "reading pulse data")) {
-            current_pulse_delay = delay;
-            current_pulse_high = high;
-            current_pulse_rise = rise;
-            current_pulse_fall = fall;
-        }
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, PULSE_FREQ, PULSE_AMPL, PULSE_OFFSET);
-    SetCtrlVal(waveform_panel, PULSE_DELAY, current_pulse_delay);
-    SetCtrlVal(waveform_panel, PULSE_RISE, current_pulse_rise);
-    SetCtrlVal(waveform_panel, PULSE_HIGH, current_pulse_high);
-    SetCtrlVal(waveform_panel, PULSE_FALL, current_pulse_fall);
-    run_waveform_panel(keep_displaying_pulse);
-    return 0;
-}
-
-int pulse_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT) return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    double delay = 0.0, rise = 0.0, high = 0.0, fall = 0.0;
-    GetCtrlVal(panel, PULSE_FREQ, &frequency);
-    GetCtrlVal(panel, PULSE_AMPL, &amplitude);
-    GetCtrlVal(panel, PULSE_OFFSET, &offset);
-    GetCtrlVal(panel, PULSE_DELAY, &delay);
-    GetCtrlVal(panel, PULSE_RISE, &rise);
-    GetCtrlVal(panel, PULSE_HIGH, &high);
-    GetCtrlVal(panel, PULSE_FALL, &fall);
-    if (validate_params(amplitude, offset) < 0) return 0;
-    if (delay + rise + high + fall > MAX_PERCENT_SUM) {
-        MessagePopup("Parameters Out of Range",
-                     " delay_time + rise_time + high_time + fall_time  <= 100 ");
-        return 0;
-    }
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(kx7468k_pulse_wave(instrument_session, frequency, amplitude, offset, delay,
-                                          rise, high, fall),
-                       "Pulse Wave Error", "programming pulse wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_PULSE);
-    current_pulse_delay = delay;
-    current_pulse_rise = rise;
-    current_pulse_high = high;
-    current_pulse_fall = fall;
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Ramp
-
-int ramp_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, RAMP) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        ViReal64 delay = current_ramp_delay, rise = current_ramp_rise, fall = current_ramp_fall;
-        if (!report_failure(kx7468k_ramp_data_query(instrument_session, &delay, &rise, &fall),
-                            "Ramp Data Query Error", "reading ramp data")) {
-            current_ramp_delay = delay;
-            current_ramp_rise = rise;
-            current_ramp_fall = fall;
-        }
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, RAMP_FREQ, RAMP_AMPL, RAMP_OFFSET);
-    SetCtrlVal(waveform_panel, RAMP_DELAY, current_ramp_delay);
-    SetCtrlVal(waveform_panel, RAMP_RISE, current_ramp_rise);
-    SetCtrlVal(waveform_panel, RAMP_FALL, current_ramp_fall);
-    run_waveform_panel(keep_displaying_ramp);
-    return 0;
-}
-
-int ramp_waveform(FP_CALLBACK_ARGS)
-{
-    SetActiveCtrl(panel, RAMP_FOCUS_CTRL);
-    if (event != EVENT_COMMIT) return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0;
-    double delay = 0.0, rise = 0.0, fall = 0.0;
-    GetCtrlVal(panel, RAMP_FREQ, &frequency);
-    GetCtrlVal(panel, RAMP_AMPL, &amplitude);
-    GetCtrlVal(panel, RAMP_OFFSET, &offset);
-    GetCtrlVal(panel, RAMP_DELAY, &delay);
-    GetCtrlVal(panel, RAMP_RISE, &rise);
-    GetCtrlVal(panel, RAMP_FALL, &fall);
-    if (validate_params(amplitude, offset) < 0) return 0;
-    if (delay + rise + fall > MAX_PERCENT_SUM) {
-        MessagePopup("Parameters Out of Range", " delay_time + rise_time + fall_time  <= 100 ");
-        return 0;
-    }
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        report_failure(
-            kx7468k_ramp_wave(instrument_session, frequency, amplitude, offset, delay, rise, fall),
-            "Ramp Wave Error", "programming ramp wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_RAMP);
-    current_ramp_delay = delay;
-    current_ramp_rise = rise;
-    current_ramp_fall = fall;
-    SetWaitCursor(0);
-    return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Exponential
-
-int exponential_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, EXPONENTIAL) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_output_settings(STATUS_PHRASE);
-        query_setting(kx7468k_exponential_exp_query, current_exponent_exponent,
-                      "Exponential Exponent Query Error", "reading exponential exponent");
-        SetWaitCursor(0);
-    }
-    show_output_settings(waveform_panel, EXPONENTIAL_FREQ, EXPONENTIAL_AMPL, EXPONENTIAL_OFFSET);
-    SetCtrlVal(waveform_panel, EXPONENTIAL_EXPONENT, current_exponent_exponent);
-    run_waveform_panel(keep_displaying_exponential);
-    return 0;
-}
-
+int sine_waveform_panel() { return open_waveform_panel(SINE_PANEL); }
+int sine_waveform(FP_CALLBACK_ARGS) { return apply_waveform(SINE_PANEL, panel, event); }
+int triangle_waveform_panel() { return open_waveform_panel(TRIANGLE_PANEL); }
+int triangle_waveform(FP_CALLBACK_ARGS) { return apply_waveform(TRIANGLE_PANEL, panel, event); }
+int square_waveform_panel() { return open_waveform_panel(SQUARE_PANEL); }
+int square_waveform(FP_CALLBACK_ARGS) { return apply_waveform(SQUARE_PANEL, panel, event); }
+int pulse_waveform_panel() { return open_waveform_panel(PULSE_PANEL); }
+int pulse_waveform(FP_CALLBACK_ARGS) { return apply_waveform(PULSE_PANEL, panel, event); }
+int ramp_waveform_panel() { return open_waveform_panel(RAMP_PANEL); }
+int ramp_waveform(FP_CALLBACK_ARGS) { return apply_waveform(RAMP_PANEL, panel, event); }
+int sinc_waveform_panel() { return open_waveform_panel(SINC_PANEL); }
+int sinc_waveform(FP_CALLBACK_ARGS) { return apply_waveform(SINC_PANEL, panel, event); }
+int gaussian_waveform_panel() { return open_waveform_panel(GAUSSIAN_PANEL); }
+int gauss_waveform(FP_CALLBACK_ARGS) { return apply_waveform(GAUSSIAN_PANEL, panel, event); }
+int exponential_waveform_panel() { return open_waveform_panel(EXPONENTIAL_PANEL); }
 int exponential_waveform(FP_CALLBACK_ARGS)
 {
-    SetActiveCtrl(panel, FOCUS_CTRL);
-    if (event != EVENT_COMMIT) return 0;
-
-    double frequency = 0.0, amplitude = 0.0, offset = 0.0, timeConstant = 0.0;
-    GetCtrlVal(panel, EXPONENTIAL_FREQ, &frequency);
-    GetCtrlVal(panel, EXPONENTIAL_AMPL, &amplitude);
-    GetCtrlVal(panel, EXPONENTIAL_OFFSET, &offset);
-    GetCtrlVal(panel, EXPONENTIAL_EXPONENT, &timeConstant);
-    if (validate_params(amplitude, offset) < 0) return 0;
-    if (timeConstant == 0.0) {
-        MessagePopup("Parameters Out of Range", " Zero time constant not allowed ");
-        return 0;
-    }
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        select_standard_mode();
-        // The generator takes a whole time constant; the entered one is kept.
-        report_failure(kx7468k_exponential_wave(instrument_session, frequency, amplitude, offset,
-                                                truncate_to_int16(timeConstant)),
-                       "Exponential Wave Error", "programming exponential wave");
-        SetWaitCursor(0);
-    }
-    store_output(frequency, amplitude, offset, WAVE_EXPONENTIAL);
-    current_exponent_exponent = timeConstant;
-    SetWaitCursor(0);
-    return 0;
+    return apply_waveform(EXPONENTIAL_PANEL, panel, event);
 }
+int dc_waveform_panel() { return open_waveform_panel(DC_PANEL); }
 
-// ---------------------------------------------------------------------------
-// DC: a level instead of a waveform; the older models have no level in volts.
-
-int dc_waveform_panel()
-{
-    if (load_centred_panel(&waveform_panel, DC) < 0) return 0;
-    const bool hasLevel = !is_older_model();
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_setting(kx7468k_dc_amplitude_query, current_dc_voltage, "DC Amplitude Query Error",
-                      "reading DC Amplitude");
-        if (hasLevel)
-            query_setting(kx7468k_query_dc_level, current_dc_level, "DC Level Query Error",
-                          "reading DC Level");
-        SetWaitCursor(0);
-    }
-    SetCtrlVal(waveform_panel, DC_PERCENT, current_dc_voltage);
-    SetCtrlVal(waveform_panel, DC_LEVEL, current_dc_level);
-    SetCtrlAttribute(waveform_panel, DC_LEVEL, ATTR_DIMMED, hasLevel ? 0 : 1);
-    run_waveform_panel(keep_displaying_dc);
-    return 0;
-}
-
+// The DC apply checks nothing, and leaves the busy cursor to its driver calls.
 int dc_signal(FP_CALLBACK_ARGS)
 {
-    SetActiveCtrl(panel, FOCUS_CTRL);
+    focus_first_control(panel, DC_PANEL.focus);
     if (event != EVENT_COMMIT) return 0;
 
-    ViInt16 percent = 0;
-    double level = 0.0;
-    GetCtrlVal(panel, DC_PERCENT, &percent);
-    GetCtrlVal(panel, DC_LEVEL, &level);
-
+    EnteredValues entered;
+    read_controls(panel, DC_PANEL.rows, entered);
     if (!demo_mode) {
         SetWaitCursor(1);
-        report_failure(kx7468k_dc_signal(instrument_session, percent), "DC Signal Error",
-                       "programming DC signal percent amplitude");
-        if (!is_older_model())
-            report_failure(kx7468k_set_dc_level(instrument_session, level), "DC Level Error",
-                           "programming DC level");
-        // Here the mode comes after the values.
-        report_failure(kx7468k_select_waveform_mode(instrument_session, STANDARD_MODE),
-                       "Select Standard Function Mode  Error", "selecting the standard mode");
+        DC_PANEL.program(entered);
         SetWaitCursor(0);
     }
-    current_function_mode = STANDARD_MODE;
-    current_waveform = WAVE_DC;
-    current_dc_voltage = percent;
-    current_dc_level = level;
+    store_waveform(DC_PANEL, entered);
     return 0;
 }
+
+FP_REGISTER_PANEL_OPENER(sine, STANDARD_WAVEFORM_LIST, WAVE_SINE, sine_waveform_panel);
+FP_REGISTER_PANEL_OPENER(triangle, STANDARD_WAVEFORM_LIST, WAVE_TRIANGLE, triangle_waveform_panel);
+FP_REGISTER_PANEL_OPENER(square, STANDARD_WAVEFORM_LIST, WAVE_SQUARE, square_waveform_panel);
+FP_REGISTER_PANEL_OPENER(pulse, STANDARD_WAVEFORM_LIST, WAVE_PULSE, pulse_waveform_panel);
+FP_REGISTER_PANEL_OPENER(ramp, STANDARD_WAVEFORM_LIST, WAVE_RAMP, ramp_waveform_panel);
+FP_REGISTER_PANEL_OPENER(sinc, STANDARD_WAVEFORM_LIST, WAVE_SINC, sinc_waveform_panel);
+FP_REGISTER_PANEL_OPENER(gaussian, STANDARD_WAVEFORM_LIST, WAVE_GAUSSIAN, gaussian_waveform_panel);
+FP_REGISTER_PANEL_OPENER(exponential, STANDARD_WAVEFORM_LIST, WAVE_EXPONENTIAL,
+                         exponential_waveform_panel);
+FP_REGISTER_PANEL_OPENER(dc, STANDARD_WAVEFORM_LIST, WAVE_DC, dc_waveform_panel);
 
 FP_REGISTER_CALLBACKS(standard_waveform_callbacks, {"sine_waveform", sine_waveform},
                       {"triangle_waveform", triangle_waveform},

@@ -1,10 +1,12 @@
 // Main-panel refresh, the dispatch from its lists, its switches and the
 // dialog-panel life cycle.
+#include "connection.h"
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"
 #include "lifecycle.h"
 #include "main_panel.h"
 #include "settings.h"
+#include "standard_panels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The waveforms' own checks, the DC panel per model, the parameters panel's
 // offset order and the main panel's filter selector.
+#include "connection.h"
 #include "kx7468fp.h"
 #include "settings.h"
 #include "standard_panels.h"

@@ -3,7 +3,9 @@
 // each, the driver calls of opening and of applying, and their failure texts.
 // Every scenario runs the whole program against the simulated generator or
 // in the demonstration.
+#include "connection.h"
 #include "kx7468fp.h"
+#include "main_panel.h"
 #include "settings.h"
 #include "standard_panels.h"
 #include "standard_test_support.h"

@@ -1,5 +1,6 @@
 // The amplitude and offset check: the 8 V output limit everywhere, the 80 mV
 // and 800 mV range rule for old firmware of the 7468H and 7467H.
+#include "connection.h"
 #include "kx7468fp.h"
 #include "settings.h"
 #include "standard_panels.h"

@@ -1,0 +1,37 @@
+// Dispatch from the main panel's lists to the dialog panels.  Each panel
+// module registers its own rows:
+//   FP_REGISTER_PANEL_OPENER(sine, STANDARD_WAVEFORM_LIST, 1, sine_waveform_panel);
+//   FP_REGISTER_LIST_FILLER(standard, 0, insert_standard_waveforms);
+// A row of a list that no module has registered says that its panel is not
+// available yet.
+#pragma once
+
+enum DispatchList {
+    FUNCTION_MODE_LIST,      // MAIN_FUNCTION_MODE: function modes 0 to 7
+    STANDARD_WAVEFORM_LIST,  // MAIN_WAVEFORM in the standard mode: waveforms 1 to 9
+    MODULATION_TYPE_LIST,    // MAIN_WAVEFORM in the modulation mode: types 0 to 10
+};
+
+using PanelOpener = int (*)();
+using ListFiller = void (*)();
+
+struct DispatchRegistration {
+    DispatchRegistration(DispatchList list, int value, PanelOpener opener);
+    // A function mode that refills the waveform list instead of opening a panel.
+    DispatchRegistration(int functionMode, ListFiller filler);
+};
+
+#define FP_REGISTER_PANEL_OPENER(tag, list, value, opener) \
+    static const DispatchRegistration tag##_opener_registration { list, value, opener }
+#define FP_REGISTER_LIST_FILLER(tag, functionMode, filler) \
+    static const DispatchRegistration tag##_filler_registration { functionMode, filler }
+
+// Whether `value` is a row of `list`; other values do nothing.
+bool is_dispatch_row(DispatchList list, int value);
+// The filler registered for a function mode, or none.
+ListFiller list_filler(int functionMode);
+// Opens the panel of a row, or says that it is not available.
+void open_dispatched_panel(DispatchList list, int value);
+
+// The "Not Available" popup for a panel not yet part of the front panel.
+void show_not_available(const char* panelName);
