@@ -260,7 +260,9 @@ TEST_F(SettingsTest, EverySettingHasItsStartValueDefaultAndResetRule)
         EXPECT_EQ(type_of(current.type), expected.type);
         EXPECT_EQ(value_at(current.type, current.target), expected.start);
         EXPECT_EQ(defined->fallback != nullptr, expected.rule != NO_DEFAULT) << "default";
-        if (defined->fallback) EXPECT_EQ(value_at(current.type, defined->fallback), expected.start);
+        if (defined->fallback) {
+            EXPECT_EQ(value_at(current.type, defined->fallback), expected.start);
+        }
 
         change(current);
         restore_demonstration_defaults();
