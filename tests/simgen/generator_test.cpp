@@ -241,6 +241,13 @@ TEST(Generator, CommandsLongerThanAnErrorEntryAreCut)
     const std::string entry = first_error(g);
     EXPECT_LT(entry.size(), 255u);
     EXPECT_EQ(entry.rfind("-222,\"Data out of range; FREQ 999", 0), 0u) << entry;
+
+    // Quotes are doubled in the entry; the cut counts them twice.
+    g.write_message("*CLS");
+    g.write_message("FREQ 1" + std::string(200, '"'));
+    const std::string quoted = first_error(g);
+    EXPECT_LT(quoted.size(), 255u) << quoted;
+    EXPECT_EQ(quoted.substr(quoted.size() - 6), "\"\"...\"") << quoted;
 }
 
 // --- Settings ----------------------------------------------------------------------

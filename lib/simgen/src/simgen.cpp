@@ -111,20 +111,21 @@ constexpr std::size_t max_detail = 120;  // keeps an entry well inside 255 chara
 void push_error(std::deque<std::string>& queue, std::size_t limit, int code,
                 std::string_view detail)
 {
-    std::string text(standard_text(code));
+    // The detail is cut by its written length: a quote inside is doubled.
+    std::string entry = std::to_string(code) + ",\"" + std::string(standard_text(code));
     if (!detail.empty()) {
-        text += "; ";
-        if (detail.size() > max_detail) {
-            text += detail.substr(0, max_detail);
-            text += "...";
-        } else {
-            text += detail;
+        entry += "; ";
+        std::size_t written = 0;
+        for (char c : detail) {
+            const std::size_t width = c == '"' ? 2 : 1;
+            if (written + width > max_detail) {
+                entry += "...";
+                break;
+            }
+            written += width;
+            if (c == '"') entry += '"';
+            entry += (c >= 0x20 && c <= 0x7E) ? c : ' ';
         }
-    }
-    std::string entry = std::to_string(code) + ",\"";
-    for (char c : text) {
-        if (c == '"') entry += '"';  // a quote inside a string is doubled
-        entry += (c >= 0x20 && c <= 0x7E) ? c : ' ';
     }
     entry += '"';
     if (queue.size() < limit)
