@@ -15,3 +15,8 @@ ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 "$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs"
+
+# Every fuzz target for a short while over its seeds, so a regression in a
+# parser is caught; longer runs: scripts/fuzz.sh <target> <seconds>.
+"$root/scripts/fuzz.sh" --all 30
+
