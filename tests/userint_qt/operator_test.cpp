@@ -5,6 +5,7 @@
 #include "qt_support.h"
 
 #include "kx7468fp.h"
+#include "settings.h"
 #include "simgen.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,29 @@ TEST(OperatorFocus, MainPanelFocusIsWhereTheProgramPutItAfterEveryDialog)
                 });
         EXPECT_EQ(run.run(), 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Switches flipped by assistive technology
+
+TEST(OperatorSwitch, TheAccessibleToggleActsAsAClick)
+{
+    // A checkable button offers only "toggle", which sends no click.
+    ProgramRun run;
+    start_demo(run);
+    run.when(
+           "main panel", [&] { return run.ready(MAIN); },
+           [&] {
+               QAccessibleInterface* output = qt_test::find_named(
+                   qt_test::accessible(run.window(MAIN)), "Output", QAccessible::CheckBox);
+               ASSERT_NE(output, nullptr);
+               ASSERT_NE(output->actionInterface(), nullptr);
+               output->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+           })
+        .when(
+            "output on", [&] { return current_output_state == 1; },
+            [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
+    EXPECT_EQ(run.run(), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -446,7 +446,9 @@ public:
         const int widest = std::max(fm.horizontalAdvance(literal_caption(d.onText)),
                                     fm.horizontalAdvance(literal_caption(d.offText)));
         button_->setMinimumWidth(std::max(kMinNumberWidth / 2 + 20, widest + 32));
-        QObject::connect(button_, &QPushButton::clicked, button_,
+        // toggled, not clicked: assistive technology flips a checkable
+        // button with toggle(), which sends no click.
+        QObject::connect(button_, &QPushButton::toggled, button_,
                          [this](bool on) { commit_number(on ? 1.0 : 0.0); });
     }
     QWidget* widget() const override { return button_; }
@@ -455,7 +457,10 @@ protected:
     void show_value(const Control& c) override
     {
         const bool on = c.number != 0.0;
-        button_->setChecked(on);
+        {
+            const QSignalBlocker quiet(button_);  // the program's own change is no input
+            button_->setChecked(on);
+        }
         button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
     }
 
@@ -469,13 +474,17 @@ public:
     {
         button_->setCheckable(true);
         button_->setText(literal_caption(d.label));
-        QObject::connect(button_, &QPushButton::clicked, button_,
+        QObject::connect(button_, &QPushButton::toggled, button_,
                          [this](bool on) { commit_number(on ? 1.0 : 0.0); });
     }
     QWidget* widget() const override { return button_; }
 
 protected:
-    void show_value(const Control& c) override { button_->setChecked(c.number != 0.0); }
+    void show_value(const Control& c) override
+    {
+        const QSignalBlocker quiet(button_);
+        button_->setChecked(c.number != 0.0);
+    }
 
 private:
     QPushButton* button_;
