@@ -113,6 +113,9 @@ struct Operator::Impl {
     std::vector<bool> cursor;
     std::vector<double> delays;
     bool autoDismiss = false;
+    bool lenient = false;
+    int unforeseen = 0;
+    int declined = 0;
     int stuck = 0;
 
     Operator& self;
@@ -142,6 +145,18 @@ struct Operator::Impl {
                 actions.pop_front();
                 return answer;
             }
+        if (lenient) {
+            ++unforeseen;
+            switch (kind) {
+            case PopupRecord::Kind::Message:
+                return PopupAnswer{PopupAnswer::Type::Dismiss, false, {}};
+            case PopupRecord::Kind::Confirm:
+                ++declined;
+                return PopupAnswer{PopupAnswer::Type::Answer, false, {}};
+            case PopupRecord::Kind::FileSelect:
+                return PopupAnswer{PopupAnswer::Type::CancelFile, false, {}};
+            }
+        }
         fail(std::string("the ") + kind_text(kind) + " \"" + title + "\" (\"" + text +
              "\") has no answer: " +
              (actions.empty() ? std::string("the script is empty")
@@ -275,6 +290,9 @@ Operator& Operator::cancel_file()
 }
 
 void Operator::set_auto_dismiss(bool on) { impl_->autoDismiss = on; }
+void Operator::set_lenient(bool on) { impl_->lenient = on; }
+int Operator::unforeseen_popups() const { return impl_->unforeseen; }
+int Operator::declined_confirmations() const { return impl_->declined; }
 
 const std::vector<PopupRecord>& Operator::popups() const { return impl_->popups; }
 const std::vector<FileRequest>& Operator::file_requests() const { return impl_->fileRequests; }
@@ -300,6 +318,8 @@ void Operator::clear()
     impl_->fileRequests.clear();
     impl_->cursor.clear();
     impl_->delays.clear();
+    impl_->unforeseen = 0;
+    impl_->declined = 0;
     impl_->stuck = 0;
 }
 
