@@ -59,6 +59,7 @@ struct RunResult {
     std::string outcome;
     std::vector<std::string> names;  // clean run: the numbered calls in order
     std::vector<std::string> problems;
+    std::vector<std::string> givenUp;  // actions the failure made impossible
 };
 
 std::string one_line(std::string text)
@@ -168,6 +169,8 @@ RunResult FaultSweep::play(const Scenario& scenario, const Job& job)
         }
     }
 
+    r.givenUp = op().given_up();
+
     if (job.way == Way::Clean) {
         for (const auto& call : driver().calls()) {
             if (call.number == 0) continue;
@@ -220,6 +223,14 @@ RunResult FaultSweep::play(const Scenario& scenario, const Job& job)
             }
         }
     }
+    if (failed && !r.givenUp.empty()) {
+        bool listed = false;
+        for (const auto& b : fault_sweep::blocking())
+            listed = listed || b.call == failed->name;
+        if (!listed)
+            for (const auto& g : r.givenUp)
+                r.problems.push_back("action made impossible: " + g);
+    }
     if (!r.problems.empty()) r.outcome = "fault";
     if (r.outcome.empty()) r.outcome = "fault";
     return r;
@@ -236,6 +247,8 @@ void FaultSweep::child(const Scenario& scenario, const Job& job, int fd)
             report += "call " + n + "\n";
         for (const auto& p : r.problems)
             report += "problem " + one_line(p) + "\n";
+        for (const auto& g : r.givenUp)
+            report += "givenup " + one_line(g) + "\n";
     } catch (...) {
         report = "problem the run threw\noutcome fault\n";
     }
@@ -285,6 +298,7 @@ std::vector<RunResult> FaultSweep::run_all(const Scenario& scenario, const std::
             if (key == "outcome") r.outcome = value;
             if (key == "call") r.names.push_back(value);
             if (key == "problem") r.problems.push_back(value);
+            if (key == "givenup") r.givenUp.push_back(value);
         }
         if (WIFSIGNALED(status)) {
             r.outcome = "fault";
@@ -345,16 +359,19 @@ TEST_P(FaultSweep, EveryDriverCallFailedOnce)
             jobs.push_back(Job{way, k, clean.names[k - 1]});
     const std::vector<RunResult> results = run_all(scenario, jobs);
 
-    int reported = 0, passed = 0, unaffected = 0, faults = 0;
+    int reported = 0, passed = 0, unaffected = 0, faults = 0, hindered = 0;
+    std::vector<std::string> quiet;  // calls that need no reply
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const RunResult& r = results[i];
+        hindered += !r.givenUp.empty() && r.outcome != "fault" ? 1 : 0;
         if (r.outcome == "reported")
             ++reported;
         else if (r.outcome == "passed")
             ++passed;
-        else if (r.outcome == "unaffected")
+        else if (r.outcome == "unaffected") {
             ++unaffected;
-        else
+            if (!contains(quiet, jobs[i].name)) quiet.push_back(jobs[i].name);
+        } else
             ++faults;
         if (r.outcome == "fault" || !r.problems.empty()) {
             std::string problems;
@@ -364,10 +381,14 @@ TEST_P(FaultSweep, EveryDriverCallFailedOnce)
                           << " failed by " << way_name(jobs[i].way) << ":" << problems;
         }
     }
-    std::printf("[ sweep ] %s: %zu calls, %zu runs: %d reported, %d passed on unchecked, %d not "
-                "failed by silence, %d faults\n",
-                scenario.name.c_str(), clean.names.size(), jobs.size(), reported, passed,
-                unaffected, faults);
+    std::string quietNames;
+    for (const auto& q : quiet)
+        quietNames += (quietNames.empty() ? " (" : ", ") + q;
+    if (!quietNames.empty()) quietNames += ")";
+    std::printf("[ sweep ] %s: %zu calls, %zu runs: %d reported, %d passed on unchecked, %d with "
+                "actions made impossible as designed, %d not failed by silence%s, %d faults\n",
+                scenario.name.c_str(), clean.names.size(), jobs.size(), reported, passed, hindered,
+                unaffected, quietNames.c_str(), faults);
     std::fflush(stdout);
 }
 

@@ -20,6 +20,11 @@ std::vector<Unchecked>& unchecked_list()
     static std::vector<Unchecked> list;
     return list;
 }
+std::vector<Unchecked>& blocking_list()
+{
+    static std::vector<Unchecked> list;
+    return list;
+}
 
 }  // namespace
 
@@ -42,8 +47,14 @@ RegisterUnchecked::RegisterUnchecked(std::initializer_list<Unchecked> calls)
     unchecked_list().insert(unchecked_list().end(), calls);
 }
 
+RegisterBlocking::RegisterBlocking(std::initializer_list<Unchecked> calls)
+{
+    blocking_list().insert(blocking_list().end(), calls);
+}
+
 const std::vector<Scenario>& scenarios() { return scenario_list(); }
 const std::map<std::string, std::vector<std::string>>& titles() { return title_map(); }
 const std::vector<Unchecked>& unchecked() { return unchecked_list(); }
+const std::vector<Unchecked>& blocking() { return blocking_list(); }
 
 }  // namespace fault_sweep

@@ -123,6 +123,15 @@ const RegisterTitles connection_and_main_panel_titles{
     {"kx7468k_filter", {"Filter Error"}},
 };
 
+const RegisterBlocking connection_and_main_panel_blocking{
+    {"kx7468k_query_instrument_data",
+     "without its model a generator counts as a one-channel model of no group: a 7400's "
+     "channel selector stays hidden"},
+    {"kx7468k_query_format_instrument",
+     "a failed format query ends the refresh before the setup is shown: at start-up the "
+     "waveform list stays empty, so no waveform can be chosen"},
+};
+
 const RegisterTitles standard_titles{
     {"kx7468k_set_frequency", {"Set Frequency Error"}},
     {"kx7468k_set_offset", {"Set Offset Error"}},

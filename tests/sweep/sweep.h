@@ -5,7 +5,10 @@
 // process under an alarm; it must end with the failure reported in the error
 // popup of that call's title (or passed on, for a call listed as unchecked),
 // no crash, no hang, the busy cursor off and the program still answering:
-// the scenario's quit ran and the script was used up.
+// the scenario's quit ran and the script was used up, apart from actions the
+// failure made impossible where that is registered as designed, and from
+// what was left when the operator declined the demonstration offered after
+// a failed connection.
 //
 // What the sweep knows is registered once, from any file of tests/sweep:
 //
@@ -26,6 +29,11 @@
 //   // A call whose failure the program passes on without a report, and why.
 //   const fault_sweep::RegisterUnchecked trigger_unchecked{
 //       {"kx7468k_some_call", "the reply is used whatever its status"},
+//   };
+//   // A call whose failure, as designed, makes some later operator action
+//   // impossible (the lenient operator gives it up), and why.
+//   const fault_sweep::RegisterBlocking trigger_blocking{
+//       {"kx7468k_some_query", "the panel stays closed after it fails"},
 //   };
 //
 // A scenario puts its generators on the bus (none: the demonstration, whose
@@ -79,11 +87,15 @@ struct RegisterTitles {
 struct RegisterUnchecked {
     RegisterUnchecked(std::initializer_list<Unchecked> calls);
 };
+struct RegisterBlocking {
+    RegisterBlocking(std::initializer_list<Unchecked> calls);
+};
 
 const std::vector<Scenario>& scenarios();
 // Error-popup titles by driver call name (a call reported under different
 // titles in different places has them all).
 const std::map<std::string, std::vector<std::string>>& titles();
 const std::vector<Unchecked>& unchecked();
+const std::vector<Unchecked>& blocking();
 
 }  // namespace fault_sweep
