@@ -204,10 +204,14 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
 
     instrument_session = session;
 
-    // The reply is used whatever the query's status, so it starts empty: a
-    // failed query or a reply without a comma gives an empty model.
+    // A failed query is reported, so that what follows from an unknown model
+    // (refusals of queries the model lacks, an empty waveform list) has a
+    // cause on screen; the connection goes on with an empty model.  The reply
+    // starts empty: a failed query or a reply without a comma gives no model.
     char reply[512] = {};
-    kx7468k_query_instrument_data(session, "*IDN?", reply, sizeof reply);
+    check(kx7468k_query_instrument_data(session, "*IDN?", reply, sizeof reply),
+          "Identify Instrument Error", "reading the instrument's model",
+          CursorAfterReport::LeaveOff);
     reply[sizeof reply - 1] = '\0';
 
     // The model is the second comma-separated field.

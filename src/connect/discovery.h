@@ -16,7 +16,8 @@ int is_746X(const char* descriptor);
 // Opens a driver session on `descriptor`, switches the output off and reads
 // the model, then removes `selectionPanel` (0 = none).  When the
 // initialisation fails, the panel is removed after the error popup and the
-// demonstration is offered.
+// demonstration is offered.  A failed identity query is reported and leaves
+// the model empty; the connection stands.
 int connect_to_descriptor(const char* descriptor, int selectionPanel);
 
 // 0 = demonstration accepted, -1 = declined.

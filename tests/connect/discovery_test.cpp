@@ -157,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ModelTextTest,
                                            ModelRow{" 7467H", "7467H", "7467H", 1},
                                            ModelRow{"7468k", "7468k", "7468k", 1}));
 
-// The reply is used whatever the query's status: a failed query leaves it
-// empty, and so the model.
+// A failed identity query leaves the reply empty, and so the model.
 TEST_F(DiscoveryTest, FailedIdentityQueryGivesAnEmptyModel)
 {
     add_generator("7468K");
@@ -169,7 +168,44 @@ TEST_F(DiscoveryTest, FailedIdentityQueryGivesAnEmptyModel)
     EXPECT_STREQ(instrument_model, "");
     EXPECT_STREQ(model_caption, "");
     EXPECT_EQ(channel_count, 1);
-    EXPECT_EQ(popup_count("Initialization Error"), 0);  // not reported
+    EXPECT_EQ(popup_count("Initialization Error"), 0);  // the connection stands
+}
+
+// Without its model a 7468H is asked what only newer models answer, and the
+// refusals follow on every refresh: the failed identity query that causes
+// them is reported first, once, before the main panel, and the program runs
+// on connected.
+TEST_F(DiscoveryTest, FailedIdentityQueryIsReportedOnceAndTheConnectionGoesOn)
+{
+    add_generator("7468H");
+    driver().fail("kx7468k_query_instrument_data", VI_ERROR_TMO, 1);
+    op().set_auto_dismiss(true);
+    op().call([this] {
+            ASSERT_FALSE(popups().empty());
+            EXPECT_EQ(popups()[0].title, "Identify Instrument Error");
+            EXPECT_EQ(popups()[0].text.rfind("Error while reading the instrument's model\n"
+                                             "Error code = " +
+                                                 std::to_string(VI_ERROR_TMO) + " (",
+                                             0),
+                      0u);
+            EXPECT_TRUE(panel(MAIN)->displayed);
+        })
+        .toggle(MAIN, "MAIN_OUTPUT");  // the generator still answers
+    quit_when_shown();
+    EXPECT_EQ(run_program(), 0);
+
+    EXPECT_EQ(popup_count("Identify Instrument Error"), 1);
+    const auto names = driver().names(true);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[2], "kx7468k_query_instrument_data");
+    EXPECT_EQ(names[3], "kx7468k_error_message");  // reported before any refresh
+    EXPECT_EQ(demo_mode, 0);
+    EXPECT_STREQ(instrument_model, "");
+    EXPECT_STREQ(model_caption, "");
+    EXPECT_EQ(text(MAIN, "MAIN_MODEL"), "");
+    EXPECT_EQ(driver().last("kx7468k_output").status, 0);
+    EXPECT_EQ(driver().last("kx7468k_close").status, 0);
+    EXPECT_FALSE(op().cursor_on());
 }
 
 TEST_F(DiscoveryTest, FailedOutputOffIsReportedAndTheConnectionGoesOn)

@@ -30,6 +30,25 @@ void DriverRecorder::clear()
     open_.clear();
     failures_.clear();
     steps_.clear();
+    numbered_ = 0;
+    failCall_ = 0;
+    aroundCall_ = 0;
+    aroundBefore_ = nullptr;
+    aroundAfter_ = nullptr;
+}
+
+void DriverRecorder::fail_call(std::size_t number, ViStatus status)
+{
+    failCall_ = number;
+    failCallStatus_ = status;
+}
+
+void DriverRecorder::around_call(std::size_t number, std::function<void()> before,
+                                 std::function<void()> after)
+{
+    aroundCall_ = number;
+    aroundBefore_ = std::move(before);
+    aroundAfter_ = std::move(after);
 }
 
 std::vector<std::string> DriverRecorder::names(bool withErrorMessages) const
@@ -69,14 +88,18 @@ std::optional<ViStatus> DriverRecorder::before(const std::string& name,
             if (f.remaining > 0) --f.remaining;
         }
     }
-    calls_.push_back(Call{name, inputs, injected.value_or(0)});
+    const std::size_t number = name == "kx7468k_error_message" ? 0 : ++numbered_;
+    if (number != 0 && number == failCall_) injected = failCallStatus_;
+    calls_.push_back(Call{name, inputs, injected.value_or(0), number});
     open_.push_back(calls_.size() - 1);
+    if (number != 0 && number == aroundCall_ && aroundBefore_) aroundBefore_();
     return injected;
 }
 
 void DriverRecorder::after(const kx7468k::CallRecord& record)
 {
-    record_after(record);
+    const std::size_t index = record_after(record);
+    if (aroundCall_ != 0 && calls_[index].number == aroundCall_ && aroundAfter_) aroundAfter_();
     if (auto it = steps_.find(record.name); it != steps_.end()) {
         auto step = std::move(it->second);
         steps_.erase(it);
@@ -84,19 +107,21 @@ void DriverRecorder::after(const kx7468k::CallRecord& record)
     }
 }
 
-void DriverRecorder::record_after(const kx7468k::CallRecord& record)
+std::size_t DriverRecorder::record_after(const kx7468k::CallRecord& record)
 {
     // Match the innermost open call of that name; a call the driver makes
     // on its own behalf may nest inside another.
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
         if (calls_[*it].name == record.name) {
-            calls_[*it].args = record.args;
-            calls_[*it].status = record.status;
+            const std::size_t index = *it;
+            calls_[index].args = record.args;
+            calls_[index].status = record.status;
             open_.erase(std::next(it).base());
-            return;
+            return index;
         }
     }
     calls_.push_back(Call{record.name, record.args, record.status});
+    return calls_.size() - 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,7 @@ public:
         std::string name;
         std::vector<std::string> args;
         ViStatus status = 0;
+        std::size_t number = 0;  // 1, 2, ... as names() counts; 0 for the popup's own call
     };
 
     // Makes calls named `name` fail with `status`: after `skip` calls that
@@ -68,6 +69,13 @@ public:
     // (e.g. to preset the simulated generator after the *RST of kx7468k_init).
     void when(const std::string& name, std::function<void()> step);
     void clear();  // forgets the calls, the failures and the steps
+
+    // By a call's number (Call::number): makes that call fail with `status`,
+    // and runs `before` as it starts (before it reaches the generator) and
+    // `after` once it has returned (before the program sees its status).
+    // Used by the fault sweep, which fails one call at a time.
+    void fail_call(std::size_t number, ViStatus status);
+    void around_call(std::size_t number, std::function<void()> before, std::function<void()> after);
 
     const std::vector<Call>& calls() const { return calls_; }
     // Names in call order, leaving out kx7468k_error_message (the error
@@ -82,7 +90,7 @@ public:
     void after(const kx7468k::CallRecord& record) override;
 
 private:
-    void record_after(const kx7468k::CallRecord& record);
+    std::size_t record_after(const kx7468k::CallRecord& record);  // index in calls_
     struct Failure {
         ViStatus status;
         int remaining;  // -1 = always
@@ -92,6 +100,11 @@ private:
     std::vector<std::size_t> open_;  // calls seen by before() but not yet by after()
     std::map<std::string, Failure> failures_;
     std::multimap<std::string, std::function<void()>> steps_;
+    std::size_t numbered_ = 0;
+    std::size_t failCall_ = 0;
+    ViStatus failCallStatus_ = 0;
+    std::size_t aroundCall_ = 0;
+    std::function<void()> aroundBefore_, aroundAfter_;
 };
 
 class FrontPanelTest : public ::testing::Test {

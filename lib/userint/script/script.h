@@ -84,6 +84,21 @@ public:
     Operator& cancel_file();
     // Answer every message popup without a script entry (still recorded).
     void set_auto_dismiss(bool on);
+    // Lenient play, for runs that make the program meet failures the script
+    // does not foresee: a popup whose answer is not next in the script is
+    // still recorded, and answered as a cautious person would — a message is
+    // dismissed, a confirmation answered no, a file selection cancelled.  An
+    // answer that is next is used as usual.  A control action the program
+    // has made impossible (its control dimmed, hidden or without that item,
+    // or its panel not shown while the program waits) is given up and
+    // noted, and the script goes on with the next action.
+    void set_lenient(bool on);
+    // Popups the lenient operator answered on its own, and of those the
+    // confirmations it answered no.
+    int unforeseen_popups() const;
+    int declined_confirmations() const;
+    // The actions it gave up, each with why.
+    const std::vector<std::string>& given_up() const;
 
     // What happened
     const std::vector<PopupRecord>& popups() const;

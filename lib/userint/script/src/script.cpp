@@ -113,6 +113,10 @@ struct Operator::Impl {
     std::vector<bool> cursor;
     std::vector<double> delays;
     bool autoDismiss = false;
+    bool lenient = false;
+    int unforeseen = 0;
+    int declined = 0;
+    std::vector<std::string> givenUp;
     int stuck = 0;
 
     Operator& self;
@@ -142,6 +146,18 @@ struct Operator::Impl {
                 actions.pop_front();
                 return answer;
             }
+        if (lenient) {
+            ++unforeseen;
+            switch (kind) {
+            case PopupRecord::Kind::Message:
+                return PopupAnswer{PopupAnswer::Type::Dismiss, false, {}};
+            case PopupRecord::Kind::Confirm:
+                ++declined;
+                return PopupAnswer{PopupAnswer::Type::Answer, false, {}};
+            case PopupRecord::Kind::FileSelect:
+                return PopupAnswer{PopupAnswer::Type::CancelFile, false, {}};
+            }
+        }
         fail(std::string("the ") + kind_text(kind) + " \"" + title + "\" (\"" + text +
              "\") has no answer: " +
              (actions.empty() ? std::string("the script is empty")
@@ -275,6 +291,10 @@ Operator& Operator::cancel_file()
 }
 
 void Operator::set_auto_dismiss(bool on) { impl_->autoDismiss = on; }
+void Operator::set_lenient(bool on) { impl_->lenient = on; }
+int Operator::unforeseen_popups() const { return impl_->unforeseen; }
+int Operator::declined_confirmations() const { return impl_->declined; }
+const std::vector<std::string>& Operator::given_up() const { return impl_->givenUp; }
 
 const std::vector<PopupRecord>& Operator::popups() const { return impl_->popups; }
 const std::vector<FileRequest>& Operator::file_requests() const { return impl_->fileRequests; }
@@ -300,6 +320,9 @@ void Operator::clear()
     impl_->fileRequests.clear();
     impl_->cursor.clear();
     impl_->delays.clear();
+    impl_->unforeseen = 0;
+    impl_->declined = 0;
+    impl_->givenUp.clear();
     impl_->stuck = 0;
 }
 
@@ -360,12 +383,28 @@ void Operator::pump(std::chrono::milliseconds maxWait)
         const ControlAction action = std::get<ControlAction>(im.actions.front());
         im.actions.pop_front();
         im.stuck = 0;
-        im.perform(action, *panel);
+        if (!im.lenient) {
+            im.perform(action, *panel);
+            return;
+        }
+        try {
+            im.perform(action, *panel);
+        } catch (const ScriptError& e) {
+            im.givenUp.push_back(e.what());
+        }
         return;
     }
-    if (maxWait.count() > 0 && ++im.stuck >= stuck_limit)
+    if (maxWait.count() > 0 && ++im.stuck >= stuck_limit) {
+        if (im.lenient && !im.actions.empty() &&
+            std::holds_alternative<ControlAction>(im.actions.front())) {
+            im.givenUp.push_back("scripted operator: gave up waiting: " + reason);
+            im.actions.pop_front();
+            im.stuck = 0;
+            return;
+        }
         im.fail("the program waits for the operator, but " + reason +
                 ". Displayed panels: " + displayed_panels() + ".");
+    }
 }
 
 void Operator::delay(std::chrono::duration<double> d) { impl_->delays.push_back(d.count()); }
