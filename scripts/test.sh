@@ -11,6 +11,8 @@ jobs="$(nproc)"
 # scripts/run.sh, which leaves the tests out.
 "$root/scripts/build.sh" "$root/build" -DFP_SANITIZE=OFF -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=ON
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
+# The fault sweep's line per scenario (runs, reported, passed on).
+grep -h '^\[ sweep \]' "$root/build/Testing/Temporary/LastTest.log" || true
 
 "$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
