@@ -1,11 +1,10 @@
 # Runs kx7468fp with the walker preloaded (only into it, not into this
 # script's own process) and passes when the program ends with status 0 after
-# the walker's "walk done" line.
+# the walker's "walk done" line.  LeakSanitizer runs with no suppression: the
+# walk leaks nothing, Qt included.
 #   -DPROGRAM=<kx7468fp> -DPRELOAD=<libraries for LD_PRELOAD, ':'-separated>
-#   -DSUPPRESSIONS=<LeakSanitizer suppression file>
 set(ENV{LD_PRELOAD} "${PRELOAD}")
 set(ENV{ASAN_OPTIONS} "detect_leaks=1")
-set(ENV{LSAN_OPTIONS} "suppressions=${SUPPRESSIONS}:print_suppressions=0")
 execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE status ERROR_VARIABLE err
                 ECHO_ERROR_VARIABLE TIMEOUT 200)
 unset(ENV{LD_PRELOAD})
