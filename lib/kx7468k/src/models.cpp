@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include "protocol.h"
+
 #include <array>
 
 namespace kx7468k::detail {
@@ -41,16 +43,6 @@ constexpr std::array<std::string_view, capability_count> capability_texts = {
     "multiple sequences",
 };
 static_assert(static_cast<unsigned>(Capability::multiple_sequences) + 1 == capability_count);
-
-std::string_view trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
