@@ -1,3 +1,4 @@
+#include "generator_support.h"
 #include "simgen.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,14 @@ namespace {
 
 using simgen::Config;
 using simgen::Generator;
+using simgen_test::ask;
+using simgen_test::first_error;
 
 Config model(const std::string& name)
 {
     Config c;
     c.model = name;
     return c;
-}
-
-// Sends one message; returns the reply, or "<none>" when there is none.
-std::string ask(Generator& g, const std::string& message)
-{
-    g.write_message(message);
-    std::string reply;
-    return g.read_message(reply) ? reply : "<none>";
-}
-
-// The oldest error entry, or "" when the queue is empty.
-std::string first_error(const Generator& g)
-{
-    const auto errors = g.error_queue();
-    return errors.empty() ? "" : errors.front();
 }
 
 // --- Spellings ----------------------------------------------------------------

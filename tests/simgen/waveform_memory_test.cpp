@@ -1,5 +1,6 @@
 // Waveform memory (TRAC:SEL, TRAC:DATA) and the model table's limits.
 
+#include "generator_support.h"
 #include "simgen.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,14 @@ namespace {
 using namespace std::string_literals;
 using simgen::Config;
 using simgen::Generator;
+using simgen_test::ask;
+using simgen_test::first_error;
 
 std::unique_ptr<Generator> make(const std::string& model)
 {
     Config c;
     c.model = model;
     return std::make_unique<Generator>(c);
-}
-
-std::string ask(Generator& g, const std::string& message)
-{
-    g.write_message(message);
-    std::string reply;
-    return g.read_message(reply) ? reply : "<none>";
-}
-
-std::string first_error(const Generator& g)
-{
-    const auto errors = g.error_queue();
-    return errors.empty() ? "" : errors.front();
 }
 
 std::string block(const std::string& bytes)

@@ -1,0 +1,25 @@
+// Talking to a simulated generator directly, without the bus.
+#pragma once
+
+#include "simgen.h"
+
+#include <string>
+
+namespace simgen_test {
+
+// Sends one message; returns the reply, or "<none>" when there is none.
+inline std::string ask(simgen::Generator& g, const std::string& message)
+{
+    g.write_message(message);
+    std::string reply;
+    return g.read_message(reply) ? reply : "<none>";
+}
+
+// The oldest error entry, or "" when the queue is empty.
+inline std::string first_error(const simgen::Generator& g)
+{
+    const auto errors = g.error_queue();
+    return errors.empty() ? "" : errors.front();
+}
+
+}  // namespace simgen_test
