@@ -10,6 +10,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   clang-format locales
   clang libclang-rt-14-dev
+  libsndfile1-dev libfast-float-dev
+  libtirpc-dev rpcsvc-proto
 )
 
 missing=()
