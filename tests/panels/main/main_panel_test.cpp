@@ -513,7 +513,7 @@ namespace {
 TEST_F(MainPanelTest, ButtonsOfMissingPanelsSaySo)
 {
     start_demo();
-    op().press(MAIN, "MAIN_PHASE_LOCK")
+    op().press(MAIN, "MAIN_LUMETRA")
         .dismiss()
         .press(MAIN, "MAIN_SEGMENT_TABLE")
         .dismiss()
