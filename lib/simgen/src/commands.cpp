@@ -514,7 +514,7 @@ constexpr Name function_modes[] = {
 constexpr Name shapes[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"},      {"PULSe"},
                            {"RAMP"},  {"SINC"},     {"GAUSsian"}, {"EXPonential"}, {"DC"}};
 // Run mode and trigger, sync output
-constexpr Name run_modes[] = {{"CONTinuous"}, {"TRIGgered"}, {"GATed"}, {"BURSt"}};
+constexpr Name run_modes[] = {{"CONTinuous"}, {"TRIGgered"}, {"GATEd"}, {"BURSt"}};
 constexpr Name trigger_sources[] = {{"EXTernal"}, {"BUS"}, {"TIMer"}, {"TTLTrg"}, {"ECLTrg"}};
 constexpr Name trigger_slopes[] = {{"NEGative"}, {"POSitive"}};
 constexpr Name gate_modes[] = {{"ASYNchronous"}, {"SYNChronous"}};
