@@ -91,7 +91,7 @@ TEST(TriggerLines, EachLineHoldsItsOwnState)
         {"TTLT4", &simgen::InstrumentState::ttlt4}, {"TTLT5", &simgen::InstrumentState::ttlt5},
         {"TTLT6", &simgen::InstrumentState::ttlt6}, {"TTLT7", &simgen::InstrumentState::ttlt7},
         {"ECLT0", &simgen::InstrumentState::eclt0}, {"ECLT1", &simgen::InstrumentState::eclt1}};
-    for (const std::string& model : {"7468K", "7468H"}) {
+    for (const std::string model : {"7468K", "7468H"}) {
         simgen::Generator g = make(model);
         for (const auto& [name, member] : lines) {
             SCOPED_TRACE(model + " " + name);
@@ -138,7 +138,7 @@ TEST(BusSettingReference, NoneOrAFrequency)
         ASSERT_TRUE(simgen::parse_bus_setting("VXI0::3::INSTR," + field, out, error)) << error;
         EXPECT_DOUBLE_EQ(out.at(0).reference_frequency, value) << field;
     }
-    for (const std::string& bad : {"fast", "0", "-5", "1e9", "10MHz", "nan", "inf", "+5"}) {
+    for (const std::string bad : {"fast", "0", "-5", "1e9", "10MHz", "nan", "inf", "+5"}) {
         std::vector<simgen::Config> out;
         std::string error;
         EXPECT_FALSE(

@@ -159,8 +159,8 @@ int run_mode(FP_CALLBACK_ARGS)
     for (const TriggerLine& line : TRIGGER_LINES)
         SetCtrlVal(setup_panel, line.control, line.setting);
     const int older = is_older_model() ? 1 : 0;
-    for (const int control : GATE_CONTROLS)
-        SetCtrlAttribute(setup_panel, control, ATTR_DIMMED, older);
+    for (const int gateControl : GATE_CONTROLS)
+        SetCtrlAttribute(setup_panel, gateControl, ATTR_DIMMED, older);
 
     run_panel_modally(setup_panel, main_panel, keep_displaying_trigger);
     query_present_setup();

@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(References, PllReferenceTest,
                          ::testing::Values(ReferenceRow{"LockedOnReference", 10e6, 1, 10e6},
                                            ReferenceRow{"OffWithReference", 10e6, 0, 0.0},
                                            ReferenceRow{"OnWithoutReference", 0.0, 1, 0.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The apply sends the coarse phase, the fine phase only when it is not 0.0,
 // then reads back; the switch sends the state, reads back and refreshes only

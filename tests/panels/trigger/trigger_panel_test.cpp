@@ -109,6 +109,8 @@ std::vector<Field> shown_fields()
     return all;
 }
 
+const std::vector<std::string> GATE_CONTROLS = {"TRIGGER_RETRIG_STATE", "TRIGGER_RETRIG_TIME",
+                                                "TRIGGER_GATE_MODE"};
 const std::vector<std::string> GATE_QUERIES = {"kx7468k_query_gate_mode",
                                                "kx7468k_query_re_trigger_delay_state",
                                                "kx7468k_query_re_trigger_time"};
@@ -215,8 +217,7 @@ TEST_F(TriggerPanelTest, OpenShowsTheGeneratorAndApplyProgramsIt)
         EXPECT_THAT(cursor().calls_without_cursor(), IsEmpty());
         EXPECT_FALSE(op().cursor_on());
         expect_shown(TRIGGER, shown_fields());
-        for (const std::string& c :
-             {"TRIGGER_RETRIG_STATE", "TRIGGER_RETRIG_TIME", "TRIGGER_GATE_MODE"})
+        for (const std::string& c : GATE_CONTROLS)
             EXPECT_FALSE(dimmed(TRIGGER, c)) << c;
     });
     enter(TRIGGER, apply_fields());
@@ -305,8 +306,7 @@ TEST_P(TriggerModelTest, GateModeAndRetriggerFollowTheModel)
     open();
     op().call([&] {
             EXPECT_EQ(names_since_mark(), open_calls(gate));
-            for (const std::string& c :
-                 {"TRIGGER_RETRIG_STATE", "TRIGGER_RETRIG_TIME", "TRIGGER_GATE_MODE"})
+            for (const std::string& c : GATE_CONTROLS)
                 EXPECT_EQ(dimmed(TRIGGER, c), !gate) << c;
             // What a dimmed control holds is stored by the apply too.
             SetCtrlVal(panel(TRIGGER)->handle, TRIGGER_GATE_MODE, ViInt16{1});
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Models, TriggerModelTest,
                                            ModelRow{"74681H", true}, ModelRow{"7400", true},
                                            ModelRow{"7468", false}, ModelRow{"7468H", false},
                                            ModelRow{"7467H", false}),
-                         [](const auto& info) { return "Model" + info.param.model; });
+                         [](const auto& row) { return "Model" + row.param.model; });
 
 // Each of the ten lines, on every model: its switch (ids against the line
 // numbers) drives and releases the line at once with exactly one call and no
