@@ -101,7 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     i = untouched16;
     expect_outputs(kx7468k_sine_phase_query(vi, &i), {}, {i});
 
+    // Run mode and trigger, sync output, phase lock loop: 32-bit and text replies
+    ViInt32 count = -4321;
+    if (kx7468k_burst_count_query(vi, &count) < VI_SUCCESS && count != -4321) std::abort();
+    ViUInt16 pll = 4321;
+    a = f = o = untouched;
+    if (kx7468k_pll_query(vi, &pll, &a, &f, &o) < VI_SUCCESS &&
+        (pll != 4321 || a != untouched || f != untouched || o != untouched))
+        std::abort();
+
     std::array<ViChar, 600> one{}, two{};
+    one.fill('x');
+    if (kx7468k_sync_source_query(vi, one.data()) >= VI_SUCCESS &&
+        !terminated(one, KX7468K_SOURCE_LEN))
+        std::abort();
     one.fill('x');
     two.fill('x');
     if (kx7468k_revision_query(vi, one.data(), two.data()) >= VI_SUCCESS &&

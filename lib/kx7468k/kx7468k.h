@@ -31,6 +31,8 @@ inline constexpr ViStatus KX7468K_ERROR_FILE_FORMAT = vi_error(0xBFFA4011u);
 // Longest texts the driver writes (terminating zero included).
 inline constexpr int KX7468K_ERROR_MESSAGE_LEN = 512;
 inline constexpr int KX7468K_REVISION_LEN = 32;
+// Texts the trigger-source and sync-source queries write (terminating zero included).
+inline constexpr int KX7468K_SOURCE_LEN = 512;
 
 // ---------------------------------------------------------------------------
 // Session and instrument as a whole
@@ -115,3 +117,81 @@ ViStatus kx7468k_pulse_data_query(ViSession session, ViReal64* delay, ViReal64* 
                                   ViReal64* rise, ViReal64* fall);
 ViStatus kx7468k_ramp_data_query(ViSession session, ViReal64* delay, ViReal64* rise,
                                  ViReal64* fall);
+
+// ---------------------------------------------------------------------------
+// Run mode and trigger (per channel).  Run mode: 0 continuous, 1 triggered,
+// 2 gated, 3 burst.  Trigger source: 0 external, 1 bus, 2 internal timer,
+// 3 TTL trigger lines, 4 ECL trigger lines.  Slope: 0 negative, 1 positive.
+ViStatus kx7468k_operating_mode(ViSession session, ViInt16 mode);
+ViStatus kx7468k_query_operating_mode(ViSession session, ViInt16* mode);
+ViStatus kx7468k_trigger_source(ViSession session, ViInt16 source);
+ViStatus kx7468k_trigger_source_adv_query(ViSession session, ViInt16* source);
+// Period of the internal trigger timer in seconds.
+ViStatus kx7468k_trigger_rate(ViSession session, ViReal64 period);
+ViStatus kx7468k_trigger_rate_query(ViSession session, ViReal64* period);
+ViStatus kx7468k_set_burst_count(ViSession session, ViInt32 count);
+ViStatus kx7468k_burst_count_query(ViSession session, ViInt32* count);
+ViStatus kx7468k_set_trigger_level(ViSession session, ViReal64 level);
+ViStatus kx7468k_trigger_level_query(ViSession session, ViReal64* level);
+// Delay in sample clock periods; its switch turns it on (1) or off (0).
+ViStatus kx7468k_trigger_delay(ViSession session, ViInt32 delay);
+ViStatus kx7468k_trigger_delay_query(ViSession session, ViInt32* delay);
+ViStatus kx7468k_trig_delay_state(ViSession session, ViUInt16 state);
+ViStatus kx7468k_trig_delay_state_query(ViSession session, ViInt16* state);
+ViStatus kx7468k_trigger_slope(ViSession session, ViInt16 slope);
+ViStatus kx7468k_trigger_slope_query(ViSession session, ViInt16* slope);
+// Output trigger source: 0 INT, 1 EXT, 2 BIT, 3 LCOM.  The query gives the
+// generator's name for it (at most KX7468K_SOURCE_LEN characters).
+ViStatus kx7468k_set_output_trigger_source(ViSession session, ViInt16 source);
+ViStatus kx7468k_trigger_source_query(ViSession session, ViChar source[]);
+// Gate mode (0 asynchronous, 1 synchronous) and re-trigger: not on the 7468,
+// 7468H and 7467H (KX7468K_ERROR_NOT_SUPPORTED).
+ViStatus kx7468k_set_gate_mode(ViSession session, ViInt16 mode);
+ViStatus kx7468k_query_gate_mode(ViSession session, ViInt16* mode);
+ViStatus kx7468k_set_re_trigger_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_query_re_trigger_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_set_re_trigger_delay_state(ViSession session, ViUInt16 state);
+ViStatus kx7468k_query_re_trigger_delay_state(ViSession session, ViInt16* state);
+
+// VXI trigger lines: 1 drives the line, 0 releases it.
+ViStatus kx7468k_set_TTLT0_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT1_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT2_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT3_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT4_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT5_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT6_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_set_TTLT7_On_Off(ViSession session, ViUInt16 state);
+ViStatus kx7468k_output_eclt(ViSession session, ViUInt16 state);  // ECLT0
+ViStatus kx7468k_output_ECLT1(ViSession session, ViUInt16 state);
+ViStatus kx7468k_query_TTLT0_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT1_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT2_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT3_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT4_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT5_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT6_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_TTLT7_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_output_eclt(ViSession session, ViInt16* state);  // ECLT0
+ViStatus kx7468k_query_output_ECLT1(ViSession session, ViInt16* state);
+
+// Sync output (per channel).  Source: 1 BIT, 2 LCOM, 3 SSYN, 4 HCL, 5 PULS,
+// 6 ZERO; position and width in waveform points.  `output` names the sync
+// output; the family has one, number 1.  The source query gives the
+// generator's name (at most 511 characters, always terminated).
+ViStatus kx7468k_output_sync_setup(ViSession session, ViInt16 source, ViInt32 position,
+                                   ViInt32 width, ViInt32 output);
+ViStatus kx7468k_output_sync_enable(ViSession session, ViUInt16 state);
+ViStatus kx7468k_output_sync_query(ViSession session, ViInt16* state);
+ViStatus kx7468k_sync_pos_query(ViSession session, ViInt32* position);
+ViStatus kx7468k_sync_width_query(ViSession session, ViInt32* width);
+ViStatus kx7468k_sync_source_query(ViSession session, ViChar source[]);
+
+// Phase lock loop: on (1) or off (0), coarse and fine phase offsets in
+// degrees; the query also gives the external frequency the loop measures
+// (0 while the loop is off or no reference is present).
+ViStatus kx7468k_phase_lock_loop(ViSession session, ViUInt16 state);
+ViStatus kx7468k_pll_phase(ViSession session, ViReal64 coarse);
+ViStatus kx7468k_pll_fine_phase(ViSession session, ViReal64 fine);
+ViStatus kx7468k_pll_query(ViSession session, ViUInt16* state, ViReal64* coarse, ViReal64* fine,
+                           ViReal64* externalFrequency);

@@ -26,6 +26,8 @@ struct Config {
     int logical_address = 1;
     int manufacturer_id = 3412;
     int model_code = -1;  // -1: derived from the model (7468, 7467, 7400, ...)
+    // External reference at the phase-lock-loop input, in Hz; 0: none.
+    double reference_frequency = 0;
 };
 
 namespace detail {
@@ -48,6 +50,23 @@ struct ChannelState {
     int sinc_ncycle = 10, gauss_exponent = 10, exponential_exponent = -10;
     int dc_percent = 100;
     double dc_level = 5.0;
+    // Run mode and trigger, sync output, phase lock loop
+    int run_mode = 0;        // 0 CONT … 3 BURS
+    int trigger_source = 1;  // 0 EXT, 1 BUS, 2 TIM, 3 TTLT, 4 ECLT
+    double trigger_timer = 1.5e-5;
+    int burst_count = 1;
+    double trigger_level = 0;
+    int trigger_delay = 0, trigger_delay_state = 0;
+    int trigger_slope = 1;          // 0 NEG, 1 POS
+    int gate_mode = 0;              // 0 ASYN, 1 SYNC
+    int output_trigger_source = 2;  // 0 INT, 1 EXT, 2 BIT, 3 LCOM
+    double retrigger_time = 1e-7;
+    int retrigger_state = 0;
+    int sync_state = 0;
+    int sync_source = 1;  // 1 BIT … 6 ZERO
+    int sync_position = 2, sync_width = 2;
+    int pll_state = 0;
+    double pll_phase = 0, pll_fine_phase = 0;
 };
 
 // Settings of the instrument as a whole.
@@ -55,6 +74,9 @@ struct InstrumentState {
     int active_channel = 1;  // 1-based
     int instrument_mode = 0;
     int format_mode = 0;
+    // VXI trigger lines: 1 while the generator drives the line
+    int ttlt0 = 0, ttlt1 = 0, ttlt2 = 0, ttlt3 = 0, ttlt4 = 0, ttlt5 = 0, ttlt6 = 0, ttlt7 = 0;
+    int eclt0 = 0, eclt1 = 0;
 };
 
 // Waveform memory of one channel: segments of 16-bit sample points, kept as
@@ -157,7 +179,7 @@ std::shared_ptr<Generator> add_generator(const Config& config);
 // The bus setting a user gives in KX7468_SIMBUS: entries separated by ';',
 // each a resource string followed by ',key=value' fields:
 //   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
-// keys: model, fw, slot, la, manf, code, serial, maker.  Returns false with a
+// keys: model, fw, slot, la, manf, code, serial, maker, ref.  Returns false with a
 // message naming the bad entry, and nothing in `out`, when any entry is bad.
 // Guide: docs/simulated-bus.md.
 bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);

@@ -95,6 +95,10 @@ const std::vector<Opening>& openings()
         {"parameters", PARAMS, nullptr, "Frequency / Amplitude / Offset...", "Exit", kControl2},
         // about has no focus step of its own: the focus goes back where the operator left it
         {"about", ABOUT, nullptr, "About...", "OK", QStringLiteral("About...")},
+        // Run mode and trigger (no focus step), sync output, phase lock loop
+        {"trigger", TRIGGER, nullptr, "Trigger...", "Exit", QStringLiteral("Trigger...")},
+        {"sync", SYNC, nullptr, "Sync...", "Exit", kControl2},
+        {"phase lock loop", PLL, nullptr, "Phase Lock...", "Exit", kControl2},
     };
     return rows;
 }
@@ -508,6 +512,30 @@ TEST(OperatorScreenshots, MainAndSinePanelsOfTheDemonstration)
             })
         .when(
             "main panel again", [&] { return run.gone(SINE) && run.ready(MAIN); },
+            [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
+    EXPECT_EQ(run.run(), 0);
+}
+
+// The trigger panel of the README, as the demonstration opens it.
+TEST(OperatorScreenshots, TriggerPanelOfTheDemonstration)
+{
+    const auto dir = qt_test::output_dir();
+    ProgramRun run;
+    start_demo(run);
+    run.when(
+           "main panel", [&] { return run.ready(MAIN); },
+           [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Trigger...")); })
+        .when(
+            "trigger panel", [&] { return run.ready(TRIGGER); },
+            [&] {
+                const auto png = dir / "trigger-panel.png";
+                std::filesystem::remove(png);
+                EXPECT_TRUE(run.view().save_screenshot(run.panel(TRIGGER)->handle, png.string()));
+                EXPECT_TRUE(std::filesystem::exists(png)) << png;
+                EXPECT_TRUE(press_named(run.window(TRIGGER), "Exit"));
+            })
+        .when(
+            "main panel again", [&] { return run.gone(TRIGGER) && run.ready(MAIN); },
             [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
     EXPECT_EQ(run.run(), 0);
 }

@@ -352,8 +352,22 @@ private:
             [] { return takes_input(kMain) && released(kMain, QStringLiteral("Reset")); },
             [] { return true; });
 
+        // Run mode and trigger, sync output, phase lock loop
+        const struct {
+            const char* button;
+            const char* title;
+        } setups[] = {{"Trigger...", "Run Mode and Trigger"},
+                      {"Sync...", "Sync Output"},
+                      {"Phase Lock...", "Phase Lock Loop"}};
+        for (const auto& p : setups) {
+            const QString b = QString::fromLatin1(p.button);
+            dialog(
+                p.button, [b] { return press(button(kMain, b)); }, QString::fromLatin1(p.title),
+                QStringLiteral("Exit"), true);
+        }
+
         // Buttons whose panels are not part of this version yet.
-        for (const char* button : {"Phase Lock...", "Segment Table..."}) {
+        for (const char* button : {"Segment Table..."}) {
             press_in(button, kMain, QString::fromLatin1(button));
             answer(std::string(button) + ": Not Available, OK", QStringLiteral("Not Available"),
                    QStringLiteral("OK"));

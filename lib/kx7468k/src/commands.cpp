@@ -43,6 +43,37 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Run mode and trigger, trigger lines, sync output, phase lock loop
+const Command run_mode              {"TRIG:MODE", T::name};
+const Command trigger_source        {"TRIG:SOUR", T::name};
+const Command trigger_timer         {"TRIG:TIM",  T::real};
+const Command burst_count           {"TRIG:BURS", T::integer};
+const Command trigger_level         {"TRIG:LEV",  T::real};
+const Command trigger_delay         {"TRIG:DEL",  T::integer};
+const Command trigger_delay_state   {"TRIG:DELS", T::integer};
+const Command trigger_slope         {"TRIG:SLOP", T::name};
+const Command gate_mode             {"TRIG:GATE", T::name,    C::gate_mode};
+const Command output_trigger_source {"TRIG:OUTP", T::name};
+const Command retrigger_time        {"RETR:TIME", T::real,    C::retrigger};
+const Command retrigger_state       {"RETR:STAT", T::integer, C::retrigger};
+const Command ttlt0                 {"OUTP:TTLT0", T::integer};
+const Command ttlt1                 {"OUTP:TTLT1", T::integer};
+const Command ttlt2                 {"OUTP:TTLT2", T::integer};
+const Command ttlt3                 {"OUTP:TTLT3", T::integer};
+const Command ttlt4                 {"OUTP:TTLT4", T::integer};
+const Command ttlt5                 {"OUTP:TTLT5", T::integer};
+const Command ttlt6                 {"OUTP:TTLT6", T::integer};
+const Command ttlt7                 {"OUTP:TTLT7", T::integer};
+const Command eclt0                 {"OUTP:ECLT0", T::integer};
+const Command eclt1                 {"OUTP:ECLT1", T::integer};
+const Command sync_state            {"SYNC:STAT", T::integer};
+const Command sync_source           {"SYNC:SOUR", T::name};
+const Command sync_position         {"SYNC:POS",  T::integer};
+const Command sync_width            {"SYNC:WIDT", T::integer};
+const Command pll_state             {"PLL:STAT",  T::integer};
+const Command pll_phase             {"PLL:PHAS",  T::real};
+const Command pll_fine_phase        {"PLL:FINE",  T::real};
+const Command pll_frequency         {"PLL:FREQ",  T::real};
 // clang-format on
 }  // namespace cmd
 
@@ -72,12 +103,30 @@ const std::array<Choice, 11> modulation_type_choices = {{{"OFF"},
                                                          {"3D"},
                                                          {"ARBAM"}}};
 
+// Run mode and trigger, sync output
+const std::array<Choice, 4> run_mode_choices = {{{"CONT"}, {"TRIG"}, {"GATE"}, {"BURS"}}};
+const std::array<Choice, 5> trigger_source_choices = {
+    {{"EXT"}, {"BUS"}, {"TIM"}, {"TTLT"}, {"ECLT"}}};
+const std::array<Choice, 2> trigger_slope_choices = {{{"NEG"}, {"POS"}}};
+const std::array<Choice, 2> gate_mode_choices = {{{"ASYN"}, {"SYNC"}}};
+const std::array<Choice, 4> output_trigger_source_choices = {{{"INT"}, {"EXT"}, {"BIT"}, {"LCOM"}}};
+const std::array<Choice, 6> sync_source_choices = {
+    {{"BIT"}, {"LCOM"}, {"SSYN"}, {"HCL"}, {"PULS"}, {"ZERO"}}};
+
 }  // namespace
 
 const Enumeration function_modes{cmd::function_mode, "function mode", 0, function_mode_choices};
 const Enumeration shapes{cmd::shape, "shape", 1, shape_choices};
 const Enumeration modulation_types{cmd::modulation_type, "modulation type", 0,
                                    modulation_type_choices};
+// Run mode and trigger, sync output
+const Enumeration run_modes{cmd::run_mode, "run mode", 0, run_mode_choices};
+const Enumeration trigger_sources{cmd::trigger_source, "trigger source", 0, trigger_source_choices};
+const Enumeration trigger_slopes{cmd::trigger_slope, "trigger slope", 0, trigger_slope_choices};
+const Enumeration gate_modes{cmd::gate_mode, "gate mode", 0, gate_mode_choices};
+const Enumeration output_trigger_sources{cmd::output_trigger_source, "output trigger source", 0,
+                                         output_trigger_source_choices};
+const Enumeration sync_sources{cmd::sync_source, "sync source", 1, sync_source_choices};
 
 const Choice* choice_of(const Enumeration& e, int code)
 {

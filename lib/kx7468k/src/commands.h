@@ -37,6 +37,13 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Run mode and trigger, trigger lines, sync output, phase lock loop
+extern const Command run_mode, trigger_source, trigger_timer, burst_count, trigger_level;
+extern const Command trigger_delay, trigger_delay_state, trigger_slope, gate_mode;
+extern const Command output_trigger_source, retrigger_time, retrigger_state;
+extern const Command ttlt0, ttlt1, ttlt2, ttlt3, ttlt4, ttlt5, ttlt6, ttlt7, eclt0, eclt1;
+extern const Command sync_state, sync_source, sync_position, sync_width;
+extern const Command pll_state, pll_phase, pll_fine_phase, pll_frequency;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
@@ -54,6 +61,13 @@ struct Enumeration {
 extern const Enumeration function_modes;    // FIX … COUN, 0 … 7
 extern const Enumeration shapes;            // SIN … DC, 1 … 9
 extern const Enumeration modulation_types;  // OFF … ARBAM, 0 … 10
+// Run mode and trigger, sync output
+extern const Enumeration run_modes;               // CONT … BURS, 0 … 3
+extern const Enumeration trigger_sources;         // EXT … ECLT, 0 … 4
+extern const Enumeration trigger_slopes;          // NEG, POS, 0 … 1
+extern const Enumeration gate_modes;              // ASYN, SYNC, 0 … 1
+extern const Enumeration output_trigger_sources;  // INT … LCOM, 0 … 3
+extern const Enumeration sync_sources;            // BIT … ZERO, 1 … 6
 
 // The choice of `code`, nullptr when it has none.
 const Choice* choice_of(const Enumeration& e, int code);

@@ -17,7 +17,27 @@ using detail::same_text;
 using detail::trim;
 
 constexpr const char* variable = "KX7468_SIMBUS";
-constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker";
+constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker, ref";
+
+// The phase lock loop's reference: "none", or a frequency in Hz, plainly
+// written (1e7 and 10000000 alike), above 0 and at most 100 MHz.
+constexpr double max_reference = 100e6;
+bool reference_value(const std::string& text, double& out)
+{
+    if (same_text(text, "none")) {
+        out = 0;
+        return true;
+    }
+    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.'))
+        return false;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value > 0) ||
+        value > max_reference)
+        return false;
+    out = value;
+    return true;
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -136,6 +156,11 @@ bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::s
                 if (!number_in(0, 65535, config.manufacturer_id)) return false;
             } else if (key == "code") {
                 if (!number_in(0, 65535, config.model_code)) return false;
+            } else if (key == "ref") {
+                if (!reference_value(value, config.reference_frequency))
+                    return refuse("ref must be none or a frequency in Hz above 0 and at most "
+                                  "100000000, not \"" +
+                                  value + "\"");
             } else {
                 return refuse("unknown key \"" + key + "\" (known keys: " + known_keys + ")");
             }

@@ -167,7 +167,15 @@ struct Place {
 };
 
 // A limit the model table gives instead of the row.
-enum class ModelLimit { none, frequency, segments };
+enum class ModelLimit {
+    none,
+    frequency,
+    segments,
+    // Run mode and trigger, sync output
+    burst_count,    // the older models count fewer cycles
+    sync_position,  // a point of the waveform memory
+    sync_width,     // points, up to the whole waveform memory
+};
 
 struct Row {
     Path path{};
@@ -248,6 +256,9 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     case ModelLimit::none: break;
     case ModelLimit::frequency: return {model.min_frequency, model.max_frequency};
     case ModelLimit::segments: return {1, model.segments};
+    case ModelLimit::burst_count: return {1, model.extended ? 1048576 : 65536};
+    case ModelLimit::sync_position: return {0, static_cast<double>(model.memory_points) - 1};
+    case ModelLimit::sync_width: return {1, static_cast<double>(model.memory_points)};
     }
     return {row.min, row.max};
 }
@@ -425,6 +436,14 @@ Next query_trace(const Context& c)
     return c.reply("#" + std::to_string(length.size()) + length + bytes);
 }
 
+// PLL:FREQ?: what the loop measures at its reference input; nothing while
+// the loop is off or no reference is present.
+Next query_pll_frequency(const Context& c)
+{
+    const double measured = c.channel().pll_state ? c.in.config.reference_frequency : 0.0;
+    return c.reply(format_real(measured));
+}
+
 // ---------------------------------------------------------------------------
 // Row makers
 
@@ -494,6 +513,14 @@ constexpr Name function_modes[] = {
 };
 constexpr Name shapes[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"},      {"PULSe"},
                            {"RAMP"},  {"SINC"},     {"GAUSsian"}, {"EXPonential"}, {"DC"}};
+// Run mode and trigger, sync output
+constexpr Name run_modes[] = {{"CONTinuous"}, {"TRIGgered"}, {"GATEd"}, {"BURSt"}};
+constexpr Name trigger_sources[] = {{"EXTernal"}, {"BUS"}, {"TIMer"}, {"TTLTrg"}, {"ECLTrg"}};
+constexpr Name trigger_slopes[] = {{"NEGative"}, {"POSitive"}};
+constexpr Name gate_modes[] = {{"ASYNchronous"}, {"SYNChronous"}};
+constexpr Name output_trigger_sources[] = {{"INTernal"}, {"EXTernal"}, {"BIT"}, {"LCOMplete"}};
+constexpr Name sync_sources[] = {{nullptr},  {"BIT"},   {"LCOMplete"}, {"SSYNc"},
+                                 {"HCLock"}, {"PULSe"}, {"ZERO"}};
 constexpr Name modulation_types[] = {{"OFF"}, {"AM"},   {"FM"},   {"SWE"}, {"FSK"},  {"ASK"},
                                      {"PSK"}, {"FHOP"}, {"AHOP"}, {"3D"},  {"ARBAM"}};
 
@@ -540,6 +567,42 @@ constexpr Row rows[] = {
     number({"DC", "LEVel"}, &C::dc_level, -8, 8).needing(Capability::extended),
     number({"TRACe", "SELect"}, &WaveformMemory::selected, ModelLimit::segments),
     Row{.path = {"TRACe", "DATA"}, .query = query_trace, .set = set_trace},
+    // Run mode and trigger
+    named({"TRIGger", "MODE"}, &C::run_mode, run_modes),
+    named({"TRIGger", "SOURce"}, &C::trigger_source, trigger_sources),
+    number({"TRIGger", "TIMer"}, &C::trigger_timer, 1.5e-5, 1000),
+    number({"TRIGger", "BURSt"}, &C::burst_count, ModelLimit::burst_count),
+    number({"TRIGger", "LEVel"}, &C::trigger_level, -10, 10),
+    number({"TRIGger", "DELay"}, &C::trigger_delay, 0, 8000000),
+    number({"TRIGger", "DELState"}, &C::trigger_delay_state, 0, 1).with_on_off(),
+    named({"TRIGger", "SLOPe"}, &C::trigger_slope, trigger_slopes),
+    named({"TRIGger", "GATE"}, &C::gate_mode, gate_modes).needing(Capability::extended),
+    named({"TRIGger", "OUTPut"}, &C::output_trigger_source, output_trigger_sources),
+    number({"RETRigger", "TIME"}, &C::retrigger_time, 1e-7, 1000).needing(Capability::extended),
+    number({"RETRigger", "STATe"}, &C::retrigger_state, 0, 1)
+        .with_on_off()
+        .needing(Capability::extended),
+    // VXI trigger lines
+    number({"OUTPut", "TTLT0"}, &I::ttlt0, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT1"}, &I::ttlt1, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT2"}, &I::ttlt2, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT3"}, &I::ttlt3, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT4"}, &I::ttlt4, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT5"}, &I::ttlt5, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT6"}, &I::ttlt6, 0, 1).with_on_off(),
+    number({"OUTPut", "TTLT7"}, &I::ttlt7, 0, 1).with_on_off(),
+    number({"OUTPut", "ECLT0"}, &I::eclt0, 0, 1).with_on_off(),
+    number({"OUTPut", "ECLT1"}, &I::eclt1, 0, 1).with_on_off(),
+    // Sync output
+    number({"SYNC", "STATe"}, &C::sync_state, 0, 1).with_on_off(),
+    named({"SYNC", "SOURce"}, &C::sync_source, sync_sources),
+    number({"SYNC", "POSition"}, &C::sync_position, ModelLimit::sync_position),
+    number({"SYNC", "WIDTh"}, &C::sync_width, ModelLimit::sync_width),
+    // Phase lock loop
+    number({"PLL", "STATe"}, &C::pll_state, 0, 1).with_on_off(),
+    number({"PLL", "PHASe"}, &C::pll_phase, -360, 360),
+    number({"PLL", "FINE"}, &C::pll_fine_phase, -36, 36),
+    query_only({"PLL", "FREQuency"}, query_pll_frequency),
 };
 
 // The time check adds up real channel settings.

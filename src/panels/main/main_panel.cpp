@@ -259,15 +259,14 @@ int set_active_channel(FP_CALLBACK_ARGS)
 // The session switch only shows whether the program runs.
 int select_mode(FP_CALLBACK_ARGS) { return 0; }
 
-// The phase-lock, segment-table and Lumetra buttons follow the model rules of
-// start-up and refresh, which leave them usable; until their panels are part of
-// the front panel, they say so instead of doing nothing.
+// The segment-table and Lumetra buttons follow the model rules of start-up
+// and refresh, which leave them usable; until their panels are part of the
+// front panel, they say so instead of doing nothing.
 int panel_not_available(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
-    show_not_available(control == MAIN_PHASE_LOCK      ? "The phase lock loop panel"
-                       : control == MAIN_SEGMENT_TABLE ? "The segment table panel"
-                                                       : "The Lumetra file panel");
+    show_not_available(control == MAIN_SEGMENT_TABLE ? "The segment table panel"
+                                                     : "The Lumetra file panel");
     return 0;
 }
 

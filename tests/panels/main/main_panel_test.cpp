@@ -513,13 +513,9 @@ namespace {
 TEST_F(MainPanelTest, ButtonsOfMissingPanelsSaySo)
 {
     start_demo();
-    op().press(MAIN, "MAIN_PHASE_LOCK")
-        .dismiss()
-        .press(MAIN, "MAIN_SEGMENT_TABLE")
-        .dismiss()
-        .press(MAIN, "MAIN_QUIT");
+    op().press(MAIN, "MAIN_SEGMENT_TABLE").dismiss().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
-    ASSERT_EQ(popup_count("Not Available"), 2);
+    ASSERT_EQ(popup_count("Not Available"), 1);
     EXPECT_EQ(popups().back().text,
               "The segment table panel is not available in this version of the front panel.");
     EXPECT_TRUE(names_since_mark().empty());

@@ -1,0 +1,118 @@
+// The phase-lock-loop panel: the switch acts at once, the phases go with the
+// apply; afterwards the read-back indicators show what the generator
+// reports, not what was entered.
+#include "trigger_panels.h"
+
+#include "check.h"
+#include "connection.h"
+#include "focus.h"
+#include "kx7468fp.h"
+#include "kx7468k.h"
+#include "main_panel.h"
+#include "settings.h"
+
+FP_DEFINE_PANEL_LIFECYCLE(pll, exit_pll_panel);
+
+namespace {
+
+// What the demonstration shows as measured while its loop is on.
+constexpr double DEMO_EXT_FREQ = 12300000.0;
+
+// Reads the loop back into the four settings.  A failed query leaves them
+// as they were: nothing is stored that the generator did not report.
+void read_back_pll(const char* title, const char* phrase)
+{
+    ViUInt16 state = static_cast<ViUInt16>(current_pll_state);
+    ViReal64 coarse = current_coarse_phase;
+    ViReal64 fine = current_fine_phase;
+    ViReal64 extFreq = current_ext_freq;
+    if (check(kx7468k_pll_query(instrument_session, &state, &coarse, &fine, &extFreq), title,
+              phrase, CursorAfterReport::BackOn))
+        return;
+    current_pll_state = static_cast<ViInt16>(state);
+    current_coarse_phase = coarse;
+    current_fine_phase = fine;
+    current_ext_freq = extFreq;
+}
+
+}  // namespace
+
+int phase_lock_loop(FP_CALLBACK_ARGS)
+{
+    focus_first_control(panel);
+    if (event != EVENT_COMMIT || load_centred_panel(&pll_panel, PLL) < 0) return 0;
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        read_back_pll("PLL Query Error", "querying phase lock loop");
+        SetWaitCursor(0);
+    }
+    if (current_pll_state == 0) current_ext_freq = 0.0;
+    SetCtrlVal(pll_panel, PLL_STATE, current_pll_state);
+    SetCtrlVal(pll_panel, PLL_COARSE_PHASE, current_coarse_phase);
+    SetCtrlVal(pll_panel, PLL_COARSE_PHASE_READ, current_coarse_phase);
+    SetCtrlVal(pll_panel, PLL_FINE_PHASE, current_fine_phase);
+    SetCtrlVal(pll_panel, PLL_FINE_PHASE_READ, current_fine_phase);
+    SetCtrlVal(pll_panel, PLL_EXT_FREQ, current_ext_freq);
+
+    run_panel_modally(pll_panel, main_panel, keep_displaying_pll);
+    query_present_setup();
+    SetWaitCursor(0);
+    return 0;
+}
+
+int apply_pll(FP_CALLBACK_ARGS)
+{
+    focus_first_control(panel);
+    if (event != EVENT_COMMIT) return 0;
+
+    ViReal64 coarse = 0.0;
+    ViReal64 fine = 0.0;
+    GetCtrlVal(panel, PLL_COARSE_PHASE, &coarse);
+    GetCtrlVal(panel, PLL_FINE_PHASE, &fine);
+    if (demo_mode) {
+        // The demonstration keeps what the operator entered.
+        current_coarse_phase = coarse;
+        current_fine_phase = fine;
+    } else {
+        SetWaitCursor(1);
+        check(kx7468k_pll_phase(instrument_session, coarse), "PLL Phase Error",
+              "setting phase lock loop phase", CursorAfterReport::BackOn);
+        // A fine phase of 0.0 is never sent.
+        if (fine != 0.0)
+            check(kx7468k_pll_fine_phase(instrument_session, fine), "PLL Phase Error",
+                  "setting phase lock loop fine phase", CursorAfterReport::BackOn);
+        read_back_pll("PLL Phase Error", "querying phase lock loop parameters");
+        SetWaitCursor(0);
+    }
+    SetCtrlVal(panel, PLL_EXT_FREQ, current_ext_freq);
+    SetCtrlVal(panel, PLL_COARSE_PHASE_READ, current_coarse_phase);
+    SetCtrlVal(panel, PLL_FINE_PHASE_READ, current_fine_phase);
+    SetCtrlVal(panel, PLL_STATE, current_pll_state);
+    return 0;
+}
+
+int pll_switch(FP_CALLBACK_ARGS)
+{
+    focus_first_control(panel);
+    if (event != EVENT_COMMIT) return 0;
+
+    ViInt16 state = 0;
+    GetCtrlVal(panel, PLL_STATE, &state);
+    if (demo_mode) {
+        // The demonstration keeps the switch, with a measured reference while on.
+        current_pll_state = state;
+        current_ext_freq = state != 0 ? DEMO_EXT_FREQ : 0.0;
+    } else {
+        SetWaitCursor(1);
+        check(kx7468k_phase_lock_loop(instrument_session, static_cast<ViUInt16>(state)),
+              "PLL On/Off Error", "turning phase lock loop on or off", CursorAfterReport::BackOn);
+        read_back_pll("PLL Phase Error", "querying phase lock loop parameters");
+        SetWaitCursor(0);
+    }
+    // Only the measured frequency follows the switch; the phase read-backs stay.
+    SetCtrlVal(panel, PLL_EXT_FREQ, current_ext_freq);
+    return 0;
+}
+
+FP_REGISTER_CALLBACKS(pll_callbacks, {"phase_lock_loop", phase_lock_loop}, {"apply_pll", apply_pll},
+                      {"pll_switch", pll_switch});
