@@ -43,6 +43,26 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Half cycle, digital pulse and counter function modes
+const Command half_shape           {"HALF:SHAP", T::integer, C::extended_function_modes};
+const Command half_delay           {"HALF:DEL",  T::real,    C::extended_function_modes};
+const Command half_duty_cycle      {"HALF:DCYC", T::real,    C::extended_function_modes};
+const Command half_frequency       {"HALF:FREQ", T::real,    C::extended_function_modes};
+const Command half_phase           {"HALF:PHAS", T::real,    C::extended_function_modes};
+const Command dpulse_delay         {"DPUL:DEL",  T::real,    C::extended_function_modes};
+const Command dpulse_double_delay  {"DPUL:DDEL", T::real,    C::extended_function_modes};
+const Command dpulse_double_state  {"DPUL:DOUB", T::integer, C::extended_function_modes};
+const Command dpulse_high_level    {"DPUL:HLEV", T::real,    C::extended_function_modes};
+const Command dpulse_low_level     {"DPUL:LLEV", T::real,    C::extended_function_modes};
+const Command dpulse_high_time     {"DPUL:WIDT", T::real,    C::extended_function_modes};
+const Command dpulse_period        {"DPUL:PER",  T::real,    C::extended_function_modes};
+const Command dpulse_rise_time     {"DPUL:RISE", T::real,    C::extended_function_modes};
+const Command dpulse_fall_time     {"DPUL:FALL", T::real,    C::extended_function_modes};
+const Command dpulse_polarity      {"DPUL:POL",  T::integer, C::extended_function_modes};
+const Command counter_function     {"COUN:FUNC", T::integer, C::extended_function_modes};
+const Command counter_display_mode {"COUN:DISP", T::integer, C::extended_function_modes};
+const Command counter_gate_time    {"COUN:GATE", T::real,    C::extended_function_modes};
+const Command counter_reset        {"COUN:RES",  T::none,    C::extended_function_modes};
 // clang-format on
 }  // namespace cmd
 

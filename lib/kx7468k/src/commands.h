@@ -37,6 +37,12 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Half cycle, digital pulse and counter function modes
+extern const Command half_shape, half_delay, half_duty_cycle, half_frequency, half_phase;
+extern const Command dpulse_delay, dpulse_double_delay, dpulse_double_state;
+extern const Command dpulse_high_level, dpulse_low_level, dpulse_high_time, dpulse_period;
+extern const Command dpulse_rise_time, dpulse_fall_time, dpulse_polarity;
+extern const Command counter_function, counter_display_mode, counter_gate_time, counter_reset;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
