@@ -33,6 +33,11 @@ void check(const simgen::Generator& g, bool newer)
         if (ch.pulse_delay + ch.pulse_rise + ch.pulse_high + ch.pulse_fall > 100 + 1e-6)
             std::abort();
         if (ch.ramp_delay + ch.ramp_rise + ch.ramp_fall > 100 + 1e-6) std::abort();
+        // Half cycle, digital pulse and counter: inside the family's widest limits.
+        if (ch.half_frequency < 100e-6 || ch.half_frequency > 2e6) std::abort();
+        if (ch.dpulse_high_level < -8 || ch.dpulse_high_level > 8) std::abort();
+        if (ch.dpulse_low_level < -8 || ch.dpulse_low_level > 8) std::abort();
+        if (ch.counter_gate_time < 1e-3 || ch.counter_gate_time > 10) std::abort();
     }
 }
 

@@ -195,3 +195,46 @@ ViStatus kx7468k_pll_phase(ViSession session, ViReal64 coarse);
 ViStatus kx7468k_pll_fine_phase(ViSession session, ViReal64 fine);
 ViStatus kx7468k_pll_query(ViSession session, ViUInt16* state, ViReal64* coarse, ViReal64* fine,
                            ViReal64* externalFrequency);
+// Half cycle, digital pulse and counter function modes (not on 7468, 7468H,
+// 7467H).  Times in seconds, levels in volts, frequency in Hz, phase in
+// degrees, duty cycle in percent; codes as docs/protocol.md lists them.
+ViStatus kx7468k_set_half_cycle_waveform(ViSession session, ViInt16 shape);
+ViStatus kx7468k_set_half_cycle_delay(ViSession session, ViReal64 delay);
+ViStatus kx7468k_set_half_cycle_duty_cycle(ViSession session, ViReal64 dutyCycle);
+ViStatus kx7468k_set_half_cycle_frequency(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_set_half_cycle_phase(ViSession session, ViReal64 phase);
+ViStatus kx7468k_query_half_cycle_waveform(ViSession session, ViInt16* shape);
+ViStatus kx7468k_query_half_cycle_delay(ViSession session, ViReal64* delay);
+ViStatus kx7468k_query_half_cycle_duty_cycle(ViSession session, ViReal64* dutyCycle);
+ViStatus kx7468k_query_half_cycle_frequency(ViSession session, ViReal64* frequency);
+ViStatus kx7468k_query_half_cycle_phase(ViSession session, ViReal64* phase);
+
+ViStatus kx7468k_set_pulse_delay(ViSession session, ViReal64 delay);
+ViStatus kx7468k_set_double_pulse_delay(ViSession session, ViReal64 delay);
+ViStatus kx7468k_set_pulse_high_level(ViSession session, ViReal64 level);
+ViStatus kx7468k_set_pulse_low_level(ViSession session, ViReal64 level);
+ViStatus kx7468k_set_pulse_high_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_set_pulse_period(ViSession session, ViReal64 period);
+ViStatus kx7468k_set_pulse_rise_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_set_pulse_fall_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_set_pulse_polarity(ViSession session, ViInt16 polarity);
+// 0 off, 1 on
+ViStatus kx7468k_set_double_pulse_state(ViSession session, ViUInt16 state);
+ViStatus kx7468k_query_pulse_delay(ViSession session, ViReal64* delay);
+ViStatus kx7468k_query_double_pulse_delay(ViSession session, ViReal64* delay);
+ViStatus kx7468k_query_pulse_high_level(ViSession session, ViReal64* level);
+ViStatus kx7468k_query_pulse_low_level(ViSession session, ViReal64* level);
+ViStatus kx7468k_query_pulse_high_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_query_pulse_period(ViSession session, ViReal64* period);
+ViStatus kx7468k_query_pulse_rise_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_query_pulse_fall_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_query_double_pulse_state(ViSession session, ViInt16* state);
+ViStatus kx7468k_query_pulse_polarity(ViSession session, ViInt16* polarity);
+
+ViStatus kx7468k_set_counter_function(ViSession session, ViInt16 function);
+ViStatus kx7468k_set_counter_display_mode(ViSession session, ViInt16 mode);
+ViStatus kx7468k_set_counter_gate_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_query_counter_function(ViSession session, ViInt16* function);
+ViStatus kx7468k_query_counter_display_mode(ViSession session, ViInt16* mode);
+ViStatus kx7468k_query_counter_gate_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_reset_counter(ViSession session);

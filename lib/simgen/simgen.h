@@ -67,6 +67,19 @@ struct ChannelState {
     int sync_position = 2, sync_width = 2;
     int pll_state = 0;
     double pll_phase = 0, pll_fine_phase = 0;
+    // Half cycle, digital pulse and counter function modes
+    int half_shape = 0;  // 0 sine, 1 triangle, 2 square
+    double half_delay = 1e-6, half_dcycle = 50, half_frequency = 1e6, half_phase = 0;
+    double dpulse_delay = 0, dpulse_double_delay = 0.001;
+    int dpulse_double_state = 0;
+    double dpulse_high_level = 5, dpulse_low_level = 0;
+    double dpulse_high_time = 0.001, dpulse_period = 0.01;
+    double dpulse_rise_time = 0.001, dpulse_fall_time = 0.001;
+    int dpulse_polarity = 0;       // 0 normal, 1 inverted, 2 complemented
+    int counter_function = 0;      // 0 frequency, 1 period, 2 pulse width, 3 totalize
+    int counter_display_mode = 0;  // 0 normal, 1 hold
+    double counter_gate_time = 1;
+    int counter_count = 0;  // what the counter shows; COUN:RES sets it to 0
 };
 
 // Settings of the instrument as a whole.

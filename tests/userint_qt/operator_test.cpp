@@ -93,6 +93,10 @@ const std::vector<Opening>& openings()
         {"exponential", EXPONENTIAL, "Waveform", "Exponential", "Exit", kControl2},
         {"DC", DC, "Waveform", "DC", "Exit", kControl2},
         {"parameters", PARAMS, nullptr, "Frequency / Amplitude / Offset...", "Exit", kControl2},
+        // Special function modes
+        {"digital pulse", DPULSE, "Function mode", "DIGITAL PULSE", "Exit", kControl2},
+        {"half cycle", HALF, "Function mode", "HALF CYCLE", "Exit", kControl2},
+        {"counter", COUNTER, "Function mode", "COUNTER", "Exit", kControl2},
         // about has no focus step of its own: the focus goes back where the operator left it
         {"about", ABOUT, nullptr, "About...", "OK", QStringLiteral("About...")},
         // Run mode and trigger (no focus step), sync output, phase lock loop

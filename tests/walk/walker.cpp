@@ -374,8 +374,7 @@ private:
             main_panel_back(button);
         }
 
-        for (const char* mode :
-             {"ARBITRARY", "SWEEP", "SEQUENCE", "DIGITAL PULSE", "HALF CYCLE", "COUNTER"}) {
+        for (const char* mode : {"ARBITRARY", "SWEEP", "SEQUENCE"}) {
             when(
                 std::string("function mode ") + mode, [] { return only_main_panel(); },
                 row(functionMode, QString::fromLatin1(mode)));
@@ -384,8 +383,30 @@ private:
             main_panel_back(mode);
         }
 
-        // Each modulation type closes with a refresh that shows the standard
-        // mode again, so the modulation mode is chosen before each.
+        // The special function modes: each panel applied; the counter reset
+        // is confirmed first.
+        const Panel specials[] = {{"DIGITAL PULSE", "Digital Pulse"}, {"HALF CYCLE", "Half Cycle"}};
+        for (const Panel& p : specials)
+            dialog(p.row, row(functionMode, QString::fromLatin1(p.row)),
+                   QString::fromLatin1(p.title), QStringLiteral("Exit"), true);
+        const QString counter = QStringLiteral("Counter");
+        when(
+            "open COUNTER", [] { return only_main_panel(); },
+            row(functionMode, QStringLiteral("COUNTER")));
+        press_in("COUNTER: Reset Counter", counter, QStringLiteral("Reset Counter"));
+        answer("COUNTER: reset, Yes", QStringLiteral("Reset Counter"), QStringLiteral("Yes"));
+        press_in("COUNTER: Apply", counter, QStringLiteral("Apply"));
+        when(
+            "COUNTER: applied",
+            [counter] {
+                return takes_input(counter) && released(counter, QStringLiteral("Apply"));
+            },
+            [] { return true; });
+        press_in("COUNTER: Exit", counter, QStringLiteral("Exit"));
+        main_panel_back("COUNTER");
+
+        // Each modulation type closes with a refresh that shows the mode the
+        // panels above left, so the modulation mode is chosen before each.
         for (const char* type :
              {"OFF", "AM", "FM", "SWEEP", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARB.AM"}) {
             const QString t = QString::fromLatin1(type);

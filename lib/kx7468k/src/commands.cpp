@@ -74,6 +74,26 @@ const Command pll_state             {"PLL:STAT",  T::integer};
 const Command pll_phase             {"PLL:PHAS",  T::real};
 const Command pll_fine_phase        {"PLL:FINE",  T::real};
 const Command pll_frequency         {"PLL:FREQ",  T::real};
+// Half cycle, digital pulse and counter function modes
+const Command half_shape           {"HALF:SHAP", T::integer, C::extended_function_modes};
+const Command half_delay           {"HALF:DEL",  T::real,    C::extended_function_modes};
+const Command half_duty_cycle      {"HALF:DCYC", T::real,    C::extended_function_modes};
+const Command half_frequency       {"HALF:FREQ", T::real,    C::extended_function_modes};
+const Command half_phase           {"HALF:PHAS", T::real,    C::extended_function_modes};
+const Command dpulse_delay         {"DPUL:DEL",  T::real,    C::extended_function_modes};
+const Command dpulse_double_delay  {"DPUL:DDEL", T::real,    C::extended_function_modes};
+const Command dpulse_double_state  {"DPUL:DOUB", T::integer, C::extended_function_modes};
+const Command dpulse_high_level    {"DPUL:HLEV", T::real,    C::extended_function_modes};
+const Command dpulse_low_level     {"DPUL:LLEV", T::real,    C::extended_function_modes};
+const Command dpulse_high_time     {"DPUL:WIDT", T::real,    C::extended_function_modes};
+const Command dpulse_period        {"DPUL:PER",  T::real,    C::extended_function_modes};
+const Command dpulse_rise_time     {"DPUL:RISE", T::real,    C::extended_function_modes};
+const Command dpulse_fall_time     {"DPUL:FALL", T::real,    C::extended_function_modes};
+const Command dpulse_polarity      {"DPUL:POL",  T::integer, C::extended_function_modes};
+const Command counter_function     {"COUN:FUNC", T::integer, C::extended_function_modes};
+const Command counter_display_mode {"COUN:DISP", T::integer, C::extended_function_modes};
+const Command counter_gate_time    {"COUN:GATE", T::real,    C::extended_function_modes};
+const Command counter_reset        {"COUN:RES",  T::none,    C::extended_function_modes};
 // clang-format on
 }  // namespace cmd
 

@@ -44,6 +44,12 @@ extern const Command output_trigger_source, retrigger_time, retrigger_state;
 extern const Command ttlt0, ttlt1, ttlt2, ttlt3, ttlt4, ttlt5, ttlt6, ttlt7, eclt0, eclt1;
 extern const Command sync_state, sync_source, sync_position, sync_width;
 extern const Command pll_state, pll_phase, pll_fine_phase, pll_frequency;
+// Half cycle, digital pulse and counter function modes
+extern const Command half_shape, half_delay, half_duty_cycle, half_frequency, half_phase;
+extern const Command dpulse_delay, dpulse_double_delay, dpulse_double_state;
+extern const Command dpulse_high_level, dpulse_low_level, dpulse_high_time, dpulse_period;
+extern const Command dpulse_rise_time, dpulse_fall_time, dpulse_polarity;
+extern const Command counter_function, counter_display_mode, counter_gate_time, counter_reset;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.

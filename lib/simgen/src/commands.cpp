@@ -175,6 +175,8 @@ enum class ModelLimit {
     burst_count,    // the older models count fewer cycles
     sync_position,  // a point of the waveform memory
     sync_width,     // points, up to the whole waveform memory
+    // Half cycle, digital pulse and counter: limits by model and setting
+    special,
 };
 
 struct Row {
@@ -187,8 +189,9 @@ struct Row {
     Place place{};
     double min = 0, max = 0;
     ModelLimit model_limit = ModelLimit::none;
-    bool nonzero = false;  // 0 is out of range too
-    bool on_off = false;   // ON and OFF stand for 1 and 0
+    SpecialLimit special = {};  // with ModelLimit::special
+    bool nonzero = false;       // 0 is out of range too
+    bool on_off = false;        // ON and OFF stand for 1 and 0
     std::span<const Name> names{};
     TimeGroup times = TimeGroup::none;
 
@@ -229,6 +232,12 @@ struct Row {
         r.model_limit = limit;
         return r;
     }
+    constexpr Row limited_by(SpecialLimit limit) const
+    {
+        Row r = limited_by(ModelLimit::special);
+        r.special = limit;
+        return r;
+    }
     constexpr Row query_only() const { return handled_by(query, nullptr); }
 };
 
@@ -259,6 +268,10 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     case ModelLimit::burst_count: return {1, model.extended ? 1048576 : 65536};
     case ModelLimit::sync_position: return {0, static_cast<double>(model.memory_points) - 1};
     case ModelLimit::sync_width: return {1, static_cast<double>(model.memory_points)};
+    case ModelLimit::special: {
+        const Limits l = special_limit(row.special, model);
+        return {l.min, l.max};
+    }
     }
     return {row.min, row.max};
 }
@@ -442,6 +455,11 @@ Next query_pll_frequency(const Context& c)
 {
     const double measured = c.channel().pll_state ? c.in.config.reference_frequency : 0.0;
     return c.reply(format_real(measured));
+// COUN:RES: the count starts again from 0.
+Next reset_counter(const Context& c)
+{
+    c.channel().counter_count = 0;
+    return Next::go_on;
 }
 
 // ---------------------------------------------------------------------------
@@ -603,6 +621,41 @@ constexpr Row rows[] = {
     number({"PLL", "PHASe"}, &C::pll_phase, -360, 360),
     number({"PLL", "FINE"}, &C::pll_fine_phase, -36, 36),
     query_only({"PLL", "FREQuency"}, query_pll_frequency),
+    // Half cycle, digital pulse and counter function modes
+    number({"HALFcycle", "SHAPe"}, &C::half_shape, 0, 2).needing(Capability::extended),
+    number({"HALFcycle", "DELay"}, &C::half_delay, 0, 1000).needing(Capability::extended),
+    number({"HALFcycle", "DCYCle"}, &C::half_dcycle, 1, 99).needing(Capability::extended),
+    number({"HALFcycle", "FREQuency"}, &C::half_frequency, 0, 0)
+        .limited_by(SpecialLimit::half_cycle_frequency)
+        .needing(Capability::extended),
+    number({"HALFcycle", "PHASe"}, &C::half_phase, 0, 360).needing(Capability::extended),
+    number({"DPULse", "DELay"}, &C::dpulse_delay, 0, 1000).needing(Capability::extended),
+    number({"DPULse", "DDELay"}, &C::dpulse_double_delay, 0, 1000).needing(Capability::extended),
+    number({"DPULse", "DOUBle"}, &C::dpulse_double_state, 0, 1)
+        .with_on_off()
+        .needing(Capability::extended),
+    number({"DPULse", "HLEVel"}, &C::dpulse_high_level, 0, 0)
+        .limited_by(SpecialLimit::pulse_level)
+        .needing(Capability::extended),
+    number({"DPULse", "LLEVel"}, &C::dpulse_low_level, 0, 0)
+        .limited_by(SpecialLimit::pulse_level)
+        .needing(Capability::extended),
+    number({"DPULse", "WIDTh"}, &C::dpulse_high_time, 10e-9, 1000).needing(Capability::extended),
+    number({"DPULse", "PERiod"}, &C::dpulse_period, 0, 0)
+        .limited_by(SpecialLimit::pulse_period)
+        .needing(Capability::extended),
+    number({"DPULse", "RISE"}, &C::dpulse_rise_time, 5e-9, 1).needing(Capability::extended),
+    number({"DPULse", "FALL"}, &C::dpulse_fall_time, 5e-9, 1).needing(Capability::extended),
+    number({"DPULse", "POLarity"}, &C::dpulse_polarity, 0, 2).needing(Capability::extended),
+    number({"COUNter", "FUNCtion"}, &C::counter_function, 0, 3).needing(Capability::extended),
+    number({"COUNter", "DISPlay"}, &C::counter_display_mode, 0, 1).needing(Capability::extended),
+    number({"COUNter", "GATE"}, &C::counter_gate_time, 0, 0)
+        .limited_by(SpecialLimit::counter_gate_time)
+        .needing(Capability::extended),
+    action({"COUNter", "RESet"}, reset_counter).needing(Capability::extended),
+    number({"COUNter", "COUNt"}, &C::counter_count, 0, 0)
+        .query_only()
+        .needing(Capability::extended),
 };
 
 // The time check adds up real channel settings.

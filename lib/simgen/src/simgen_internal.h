@@ -64,6 +64,15 @@ struct Instrument {
     const std::string& firmware;  // as *IDN? gives it
 };
 
+// Half cycle, digital pulse and counter: the limits that differ by model
+// (src/special_limits.cpp).  Only the models with these modes have a row; a
+// model text the table does not know has the 7468K's.
+enum class SpecialLimit { half_cycle_frequency, pulse_level, pulse_period, counter_gate_time };
+struct Limits {
+    double min, max;
+};
+Limits special_limit(SpecialLimit which, const Model& model);
+
 // The reset values for a model.
 void reset(State& state, const Model& model, int channels);
 // Runs one message and returns the replies of its queries, in order.

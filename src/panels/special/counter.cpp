@@ -1,0 +1,97 @@
+// The counter panel: counter function, display mode and gate time, and the
+// counter's reset behind a confirmation.  Neither callback moves the focus.
+#include "binding.h"
+#include "check.h"
+#include "connection.h"
+#include "dispatch.h"
+#include "kx7468fp.h"
+#include "kx7468k.h"
+#include "lifecycle.h"
+#include "main_panel.h"
+#include "settings.h"
+#include "special_panels.h"
+
+FP_DEFINE_PANEL_LIFECYCLE(counter, exit_counter_panel);
+
+namespace {
+
+constexpr ViInt16 COUNTER_MODE = 7;
+constexpr auto BACK_ON = CursorAfterReport::BackOn;
+
+const Binding COUNTER_ROWS[] = {{COUNTER_FUNCTION, current_counter_function},
+                                {COUNTER_DISPLAY_MODE, current_counter_display_mode},
+                                {COUNTER_GATE_TIME, current_counter_gate_time}};
+
+void query_counter()
+{
+    check(query_into(kx7468k_query_counter_function, current_counter_function),
+          "Read Counter Function Error", "reading counter function", BACK_ON);
+    check(query_into(kx7468k_query_counter_display_mode, current_counter_display_mode),
+          "Read Counter Display Mode Error", "reading counter display mode", BACK_ON);
+    check(query_into(kx7468k_query_counter_gate_time, current_counter_gate_time),
+          "Read Counter Gate_Time Error", "reading counter gate time", BACK_ON);
+}
+
+void program_counter(const EnteredValues& in)
+{
+    const ViSession vi = instrument_session;
+    check(kx7468k_set_counter_function(vi, in.int16(COUNTER_FUNCTION)),
+          "Set Counter Function Error", "setting counter function", BACK_ON);
+    check(kx7468k_set_counter_display_mode(vi, in.int16(COUNTER_DISPLAY_MODE)),
+          "Set Counter Display Mode Error", "setting counter display mode", BACK_ON);
+    check(kx7468k_set_counter_gate_time(vi, in.real64(COUNTER_GATE_TIME)),
+          "Set Counter Gate Time Error", "setting counter gate time", BACK_ON);
+    check(kx7468k_select_waveform_mode(vi, COUNTER_MODE), "Select Function Mode Counter Error",
+          "selecting the counter mode", BACK_ON);
+}
+
+}  // namespace
+
+int counter_panel()
+{
+    if (load_centred_panel(&setup_panel, COUNTER) < 0) return 0;
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        query_counter();
+        SetWaitCursor(0);
+    }
+    show_settings(setup_panel, COUNTER_ROWS);
+    run_panel_modally(setup_panel, main_panel, keep_displaying_counter);
+    SetWaitCursor(0);
+    return 0;
+}
+
+int apply_counter(FP_CALLBACK_ARGS)
+{
+    if (event != EVENT_COMMIT) return 0;
+
+    EnteredValues entered;
+    read_controls(panel, COUNTER_ROWS, entered);
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        program_counter(entered);
+    }
+    current_function_mode = COUNTER_MODE;
+    store_entered(COUNTER_ROWS, entered);
+    SetWaitCursor(0);
+    return 0;
+}
+
+// The count shown goes to 0 after every press, whatever the answer.
+int reset_counter(FP_CALLBACK_ARGS)
+{
+    if (event != EVENT_COMMIT) return 0;
+
+    if (ConfirmPopup("Reset Counter", "Do you really want to reset counter?") && !demo_mode) {
+        SetWaitCursor(1);
+        last_status = kx7468k_reset_counter(instrument_session);
+        check(last_status, "Reset Counter Error", "resetting counter", CursorAfterReport::LeaveOff);
+        SetWaitCursor(0);
+    }
+    SetCtrlVal(panel, COUNTER_COUNT, 0);
+    return 0;
+}
+
+FP_REGISTER_PANEL_OPENER(counter, FUNCTION_MODE_LIST, COUNTER_MODE, counter_panel);
+FP_REGISTER_CALLBACKS(counter_callbacks, {"apply_counter", apply_counter},
+                      {"reset_counter", reset_counter});
