@@ -455,6 +455,8 @@ Next query_pll_frequency(const Context& c)
 {
     const double measured = c.channel().pll_state ? c.in.config.reference_frequency : 0.0;
     return c.reply(format_real(measured));
+}
+
 // COUN:RES: the count starts again from 0.
 Next reset_counter(const Context& c)
 {
