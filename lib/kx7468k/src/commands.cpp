@@ -43,6 +43,13 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Arbitrary waveforms
+const Command sample_clock        {"SCLK",      T::real};
+const Command sample_clock_source {"SCLK:SOUR", T::integer};
+const Command wave_resolution     {"TRAC:RES",  T::integer, C::wave_resolution};
+const Command shared_flag         {"TRAC:SHAR", T::integer, C::shared_flag};
+const Command trace_define        {"TRAC:DEF",  T::integer};
+const Command trace_delete        {"TRAC:DEL",  T::integer};
 // clang-format on
 }  // namespace cmd
 

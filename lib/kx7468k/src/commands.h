@@ -37,6 +37,9 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Arbitrary waveforms
+extern const Command sample_clock, sample_clock_source, wave_resolution, shared_flag;
+extern const Command trace_define, trace_delete;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.

@@ -1,0 +1,40 @@
+// RIFF WAVE files read with libsndfile: any PCM or float encoding it reads,
+// delivered as 16-bit samples of the first channel.
+#pragma once
+
+#include "files/data_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace kx7468k::detail::files {
+
+class WaveFile {
+public:
+    WaveFile() = default;
+    WaveFile(const WaveFile&) = delete;
+    WaveFile& operator=(const WaveFile&) = delete;
+    ~WaveFile();
+
+    // Opens `path` (refusals of DataFile::open first) and reads its header.
+    // Refused: not a RIFF WAVE file, an encoding libsndfile refuses, no
+    // frames, more than `max_frames` frames.
+    Outcome open(std::string_view path, std::uint64_t max_frames);
+    std::uint64_t frames() const { return frames_; }
+    int channels() const { return channels_; }
+
+    // Hands the first channel's samples to `sink` in order, a chunk at a
+    // time (`first` is the index of the chunk's first frame).  A file that
+    // ends early is a format error naming how many frames it holds.
+    using Sink = std::function<void(std::uint64_t first, std::span<const std::int16_t> samples)>;
+    Outcome read(const Sink& sink, std::size_t chunk_frames = 16384);
+
+private:
+    DataFile file_;
+    void* sndfile_ = nullptr;  // SNDFILE*
+    std::uint64_t frames_ = 0;
+    int channels_ = 0;
+};
+
+}  // namespace kx7468k::detail::files
