@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"
+#include "main_panel.h"
 #include "settings.h"
 
 #include <gmock/gmock.h>
@@ -82,6 +83,14 @@ protected:
     }
     // Opens the arbitrary-mode panel from the function-mode list.
     userint::script::Operator& open_arb() { return op().choose(MAIN, "MAIN_FUNCTION_MODE", 1); }
+    // The main panel offers its Lumetra button to the models without
+    // resolution control only; the panel itself is checked on every model.
+    userint::script::Operator& open_lumetra()
+    {
+        return op()
+            .call([] { SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_DIMMED, 0); })
+            .press(MAIN, "MAIN_LUMETRA");
+    }
     userint::script::Operator& quit_from_arb()
     {
         return op().press(ARB, "ARB_EXIT").press(MAIN, "MAIN_QUIT");
@@ -90,8 +99,9 @@ protected:
     {
         std::vector<std::string> names;
         const auto& all = driver().calls();
+        // The amplitude check of the older models reads the firmware revision.
         for (std::size_t i = first; i < all.size(); ++i)
-            names.push_back(all[i].name);
+            if (all[i].name != "kx7468k_revision_query") names.push_back(all[i].name);
         return names;
     }
     fs::path dir;
@@ -185,7 +195,7 @@ TEST_F(ArbitraryTest, BadAsciiFilesAreReportedAndWriteNoSample)
 
 TEST_F(ArbitraryTest, LumetraApplyLoadsTheWavFileFirstChannelAndPlaysIt)
 {
-    auto gen = add_generator("7468K");
+    auto gen = add_generator("7468H");
     const std::vector<std::int16_t> left = {-32768, -16384, 0, 16384, 32767};
     std::vector<std::int16_t> stereo;
     for (std::int16_t v : left) {
@@ -194,13 +204,13 @@ TEST_F(ArbitraryTest, LumetraApplyLoadsTheWavFileFirstChannelAndPlaysIt)
     }
     const auto path = write("Burst.WAV", wav_bytes(stereo, 2));
     std::size_t first = 0;
-    op().press(MAIN, "MAIN_LUMETRA")
+    op().press(MAIN, "MAIN_LUMETRA")  // offered on this model
         .set_text(LUMETRA, "LUMETRA_FILE_NAME", path)
         .set(LUMETRA, "LUMETRA_SEGMENT", 5)
         .call([&] { first = driver().calls().size(); })
         .press(LUMETRA, "LUMETRA_APPLY")
         .call([&] {
-            EXPECT_THAT(calls_from(first), ElementsAre(RESOLUTION, SHARED, LOAD_WAV, OUTPUT, MODE));
+            EXPECT_THAT(calls_from(first), ElementsAre(LOAD_WAV, OUTPUT, MODE));
             EXPECT_EQ(gen->segment(1, 5),
                       (std::vector<std::uint16_t>{0, 4096, 8192, 12288, 16383}));
             EXPECT_EQ(gen->channel(1).function_mode, 1);
@@ -267,7 +277,7 @@ TEST_F(ArbitraryTest, ExtensionCheckEdgeCases)
         if (p.panel == ARB)
             open_arb();
         else
-            op().press(MAIN, "MAIN_LUMETRA");
+            open_lumetra();
         for (const Row& row : rows) {
             std::string name = row.name;
             for (std::string from : {".ext", ".EXT"}) {
@@ -351,8 +361,8 @@ TEST_P(ResolutionControl, FollowsTheModel)
             EXPECT_EQ(driver().count("kx7468k_query_shared_flag"), row.older ? 0 : 1);
             if (row.older) EXPECT_EQ(current_ascii_resolution, 0);
         })
-        .press(ARB, "ARB_EXIT")
-        .press(MAIN, "MAIN_LUMETRA")
+        .press(ARB, "ARB_EXIT");
+    open_lumetra()
         .call([&] {
             EXPECT_EQ(dimmed(LUMETRA, "LUMETRA_RESOLUTION"), row.older);
             EXPECT_EQ(dimmed(LUMETRA, "LUMETRA_SHARED_FLAG"), row.older);
@@ -396,7 +406,8 @@ TEST_F(ArbitraryTest, DeleteOneAllAndTheConfirmedDeleteAll)
     };
     auto defined = [&] {
         std::vector<int> numbers;
-        for (const auto& [n, points] : gen->state().memory.at(0).segments)
+        const simgen::State state = gen->state();
+        for (const auto& [n, points] : state.memory.at(0).segments)
             numbers.push_back(n);
         return numbers;
     };

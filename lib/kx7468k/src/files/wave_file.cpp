@@ -85,29 +85,27 @@ Outcome WaveFile::open(std::string_view path, std::uint64_t max_frames)
                                 " frames, more than the memory holds (" +
                                 format_integer(static_cast<long long>(max_frames)) + " points)",
                             path);
-    // Float samples beyond ±1 clip instead of wrapping around.
-    sf_command(handle(sndfile_), SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return {};
 }
 
 Outcome WaveFile::read(const Sink& sink, std::size_t chunk_frames)
 {
     const auto channels = static_cast<std::size_t>(channels_);
-    std::vector<std::int16_t> frames(chunk_frames * channels);
-    std::vector<std::int16_t> first_channel(channels == 1 ? 0 : chunk_frames);
+    std::vector<float> frames(chunk_frames * channels);
+    std::vector<float> first_channel(channels == 1 ? 0 : chunk_frames);
     std::uint64_t done = 0;
     while (done < frames_) {
         const auto want =
             static_cast<sf_count_t>(std::min<std::uint64_t>(chunk_frames, frames_ - done));
-        const sf_count_t got = sf_readf_short(handle(sndfile_), frames.data(), want);
+        const sf_count_t got = sf_readf_float(handle(sndfile_), frames.data(), want);
         if (got <= 0) break;
         const auto n = static_cast<std::size_t>(got);
         if (channels == 1) {
-            sink(done, std::span<const std::int16_t>(frames.data(), n));
+            sink(done, std::span<const float>(frames.data(), n));
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 first_channel[i] = frames[i * channels];
-            sink(done, std::span<const std::int16_t>(first_channel.data(), n));
+            sink(done, std::span<const float>(first_channel.data(), n));
         }
         done += n;
     }

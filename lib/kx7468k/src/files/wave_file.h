@@ -1,5 +1,5 @@
 // RIFF WAVE files read with libsndfile: any PCM or float encoding it reads,
-// delivered as 16-bit samples of the first channel.
+// delivered as the first channel's samples normalised to ±1.
 #pragma once
 
 #include "files/data_file.h"
@@ -27,7 +27,7 @@ public:
     // Hands the first channel's samples to `sink` in order, a chunk at a
     // time (`first` is the index of the chunk's first frame).  A file that
     // ends early is a format error naming how many frames it holds.
-    using Sink = std::function<void(std::uint64_t first, std::span<const std::int16_t> samples)>;
+    using Sink = std::function<void(std::uint64_t first, std::span<const float> samples)>;
     Outcome read(const Sink& sink, std::size_t chunk_frames = 16384);
 
 private:

@@ -25,14 +25,9 @@ constexpr std::uint64_t ascii_slack = 4096;
 // The DAC code of a value normalised to ±1.
 inline std::uint16_t code_of(double value)
 {
-    const double scaled = std::floor((value + 1.0) * 8192.0);
-    return static_cast<std::uint16_t>(std::clamp(scaled, 0.0, 16383.0));
-}
-
-// The DAC code of a 16-bit sample: the same rule, exactly.
-inline std::uint16_t code_of(std::int16_t sample)
-{
-    return static_cast<std::uint16_t>((static_cast<int>(sample) + 32768) >> 2);
+    // Clamped first: a float sample may lie beyond ±1.
+    const double scaled = std::floor((std::clamp(value, -1.0, 1.0) + 1.0) * 8192.0);
+    return static_cast<std::uint16_t>(std::min(scaled, 16383.0));
 }
 
 // "TRAC:DATA #<n><length>" followed by room for `points` points and the
@@ -197,9 +192,10 @@ ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViCo
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 const auto frames = static_cast<std::size_t>(wave.frames());
                 BlockMessage message(frames);
-                outcome = wave.read([&](std::uint64_t first, std::span<const std::int16_t> s) {
+                outcome = wave.read([&](std::uint64_t first, std::span<const float> s) {
                     for (std::size_t i = 0; i < s.size(); ++i)
-                        message.put(static_cast<std::size_t>(first) + i, code_of(s[i]));
+                        message.put(static_cast<std::size_t>(first) + i,
+                                    code_of(static_cast<double>(s[i])));
                 });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 KX_TRY(link.command(setting(cmd::trace_define,
