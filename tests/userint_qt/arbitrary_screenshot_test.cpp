@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace qt_test;
+
 QMessageBox* question(const QString& title)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
