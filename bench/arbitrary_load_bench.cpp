@@ -5,6 +5,8 @@
 // whole waveform memory).  Peak memory: each load runs in a child process
 // and its peak resident size above the child's start is reported against
 // the samples' own size (2 bytes a point).
+#include "files/data_file.h"
+#include "files/wave_file.h"
 #include "kx7468k.h"
 #include "simgen.h"
 
@@ -12,11 +14,14 @@
 #include <fast_float/fast_float.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -178,6 +183,79 @@ void BM_LoadWav(benchmark::State& state)
     state.SetItemsProcessed(static_cast<long long>(state.iterations() * POINTS));
 }
 
+long status_kib(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = 0;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            kib = std::atol(line + std::strlen(key));
+    if (f) std::fclose(f);
+    return kib;
+}
+
+// The driver's own part of a load: read and parse into the block's bytes.
+void BM_PartAsciiReadParseBuild(benchmark::State& state)
+{
+    write_files();
+    std::string block(POINTS * 2, '\0');
+    namespace files = kx7468k::detail::files;
+    for (auto _ : state) {
+        files::DataFile file;
+        file.open(ASC, POINTS * 64 + 4096);
+        files::read_numbers(file, POINTS, {-1.0, 1.0, "value"}, [&](std::size_t i, double v) {
+            const auto code = static_cast<std::uint16_t>(
+                std::min(16383.0, std::floor((std::clamp(v, -1.0, 1.0) + 1) * 8192)));
+            block[2 * i] = static_cast<char>(code & 0xFF);
+            block[2 * i + 1] = static_cast<char>(code >> 8);
+        });
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * POINTS));
+}
+
+void BM_PartWavReadBuild(benchmark::State& state)
+{
+    write_files();
+    std::string block(POINTS * 2, '\0');
+    namespace files = kx7468k::detail::files;
+    for (auto _ : state) {
+        files::WaveFile wave;
+        wave.open(WAV, POINTS);
+        wave.read([&](std::uint64_t first, std::span<const float> samples) {
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const auto code = static_cast<std::uint16_t>(std::min(
+                    16383.0,
+                    std::floor((std::clamp(static_cast<double>(samples[i]), -1.0, 1.0) + 1) *
+                               8192)));
+                block[2 * (first + i)] = static_cast<char>(code & 0xFF);
+                block[2 * (first + i) + 1] = static_cast<char>(code >> 8);
+            }
+        });
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * POINTS));
+}
+
+// The simulated generator's part: the block's message over the bus, parsed
+// and stored, with the error-queue check after it.
+void BM_PartTransferStore(benchmark::State& state)
+{
+    Session s;
+    std::string message = "TRAC:DATA #7" + std::to_string(POINTS * 2);
+    message.append(POINTS * 2, '\x01');
+    message += '\n';
+    char reply[256];
+    for (auto _ : state) {
+        ViUInt32 written = 0;
+        viWrite(s.vi, reinterpret_cast<ViConstBuf>(message.data()),
+                static_cast<ViUInt32>(message.size()), &written);
+        kx7468k_query_instrument_data(s.vi, "SYST:ERR?", reply, sizeof reply);
+    }
+    state.SetItemsProcessed(static_cast<long long>(state.iterations() * POINTS));
+}
+
 // Peak resident memory a load adds, in a child process, against the samples.
 template <class Load>
 void peak_memory(benchmark::State& state, Load load)
@@ -189,12 +267,14 @@ void peak_memory(benchmark::State& state, Load load)
         const pid_t child = ::fork();
         if (child == 0) {
             Session s;
-            rusage before{};
-            ::getrusage(RUSAGE_SELF, &before);
+            // Resets the peak to the present size, so the peak counts this load alone.
+            if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", f);
+                std::fclose(f);
+            }
+            const long start_kib = status_kib("VmRSS:");
             load(s);
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            const long grown_kib = after.ru_maxrss - before.ru_maxrss;
+            const long grown_kib = status_kib("VmHWM:") - start_kib;
             (void)!::write(pipefd[1], &grown_kib, sizeof grown_kib);
             ::_exit(0);
         }
@@ -228,6 +308,9 @@ BENCHMARK(BM_WavFloorLibsndfile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWav)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BlockFloorMemcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartAsciiReadParseBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartWavReadBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartTransferStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeakMemoryAscii)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakMemoryWav)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
