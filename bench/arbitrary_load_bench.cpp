@@ -223,12 +223,10 @@ void BM_PartWavReadBuild(benchmark::State& state)
     for (auto _ : state) {
         files::WaveFile wave;
         wave.open(WAV, POINTS);
-        wave.read([&](std::uint64_t first, std::span<const float> samples) {
+        // As the driver does: a 16-bit PCM file read as it is stored.
+        wave.read16([&](std::uint64_t first, std::span<const std::int16_t> samples) {
             for (std::size_t i = 0; i < samples.size(); ++i) {
-                const auto code = static_cast<std::uint16_t>(std::min(
-                    16383.0,
-                    std::floor((std::clamp(static_cast<double>(samples[i]), -1.0, 1.0) + 1) *
-                               8192)));
+                const auto code = static_cast<std::uint16_t>((samples[i] + 32768) >> 2);
                 block[2 * (first + i)] = static_cast<char>(code & 0xFF);
                 block[2 * (first + i) + 1] = static_cast<char>(code >> 8);
             }

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,7 @@ Outcome WaveFile::open(std::string_view path, std::uint64_t max_frames)
         return format_error("Not a RIFF WAVE file", path);
     if (info.frames <= 0 || info.channels <= 0) return format_error("No samples in WAV file", path);
     frames_ = static_cast<std::uint64_t>(info.frames);
+    pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
     channels_ = info.channels;
     if (frames_ > max_frames)
         return format_error(format_integer(static_cast<long long>(frames_)) +
@@ -88,24 +90,25 @@ Outcome WaveFile::open(std::string_view path, std::uint64_t max_frames)
     return {};
 }
 
-Outcome WaveFile::read(const Sink& sink, std::size_t chunk_frames)
+template <class Sample, class Read, class Deliver>
+Outcome WaveFile::read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_frames)
 {
     const auto channels = static_cast<std::size_t>(channels_);
-    std::vector<float> frames(chunk_frames * channels);
-    std::vector<float> first_channel(channels == 1 ? 0 : chunk_frames);
+    std::vector<Sample> frames(chunk_frames * channels);
+    std::vector<Sample> first_channel(channels == 1 ? 0 : chunk_frames);
     std::uint64_t done = 0;
     while (done < frames_) {
         const auto want =
             static_cast<sf_count_t>(std::min<std::uint64_t>(chunk_frames, frames_ - done));
-        const sf_count_t got = sf_readf_float(handle(sndfile_), frames.data(), want);
+        const sf_count_t got = read(frames.data(), want);
         if (got <= 0) break;
         const auto n = static_cast<std::size_t>(got);
         if (channels == 1) {
-            sink(done, std::span<const float>(frames.data(), n));
+            deliver(done, std::span<const Sample>(frames.data(), n));
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 first_channel[i] = frames[i * channels];
-            sink(done, std::span<const float>(first_channel.data(), n));
+            deliver(done, std::span<const Sample>(first_channel.data(), n));
         }
         done += n;
     }
@@ -115,6 +118,20 @@ Outcome WaveFile::read(const Sink& sink, std::size_t chunk_frames)
                                 " frames)",
                             file_.path());
     return {};
+}
+
+Outcome WaveFile::read(const Sink& sink, std::size_t chunk_frames)
+{
+    return read_chunks<float>(
+        [this](float* p, sf_count_t n) { return sf_readf_float(handle(sndfile_), p, n); }, sink,
+        chunk_frames);
+}
+
+Outcome WaveFile::read16(const Sink16& sink, std::size_t chunk_frames)
+{
+    return read_chunks<std::int16_t>(
+        [this](std::int16_t* p, sf_count_t n) { return sf_readf_short(handle(sndfile_), p, n); },
+        sink, chunk_frames);
 }
 
 }  // namespace kx7468k::detail::files

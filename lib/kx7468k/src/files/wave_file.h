@@ -29,12 +29,21 @@ public:
     // ends early is a format error naming how many frames it holds.
     using Sink = std::function<void(std::uint64_t first, std::span<const float> samples)>;
     Outcome read(const Sink& sink, std::size_t chunk_frames = 16384);
+    // 16-bit PCM files are also read as they are stored, with no float
+    // conversion on the way: sample s is s / 32768 of the float reading.
+    bool is_pcm16() const { return pcm16_; }
+    using Sink16 = std::function<void(std::uint64_t first, std::span<const std::int16_t> samples)>;
+    Outcome read16(const Sink16& sink, std::size_t chunk_frames = 16384);
 
 private:
     DataFile file_;
     void* sndfile_ = nullptr;  // SNDFILE*
     std::uint64_t frames_ = 0;
     int channels_ = 0;
+    bool pcm16_ = false;
+
+    template <class Sample, class Read, class Deliver>
+    Outcome read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_frames);
 };
 
 }  // namespace kx7468k::detail::files

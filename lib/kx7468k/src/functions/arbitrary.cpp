@@ -30,6 +30,12 @@ inline std::uint16_t code_of(double value)
     return static_cast<std::uint16_t>(std::min(scaled, 16383.0));
 }
 
+// The code of a 16-bit sample s, the same rule for s / 32768, exactly.
+inline std::uint16_t code_of(std::int16_t sample)
+{
+    return static_cast<std::uint16_t>((static_cast<int>(sample) + 32768) >> 2);
+}
+
 // "TRAC:DATA #<n><length>" followed by room for `points` points and the
 // line feed: the samples are written straight into it.
 class BlockMessage {
@@ -192,11 +198,18 @@ ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViCo
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 const auto frames = static_cast<std::size_t>(wave.frames());
                 BlockMessage message(frames);
-                outcome = wave.read([&](std::uint64_t first, std::span<const float> s) {
-                    for (std::size_t i = 0; i < s.size(); ++i)
-                        message.put(static_cast<std::size_t>(first) + i,
-                                    code_of(static_cast<double>(s[i])));
-                });
+                if (wave.is_pcm16())
+                    outcome =
+                        wave.read16([&](std::uint64_t first, std::span<const std::int16_t> s) {
+                            for (std::size_t i = 0; i < s.size(); ++i)
+                                message.put(static_cast<std::size_t>(first) + i, code_of(s[i]));
+                        });
+                else
+                    outcome = wave.read([&](std::uint64_t first, std::span<const float> s) {
+                        for (std::size_t i = 0; i < s.size(); ++i)
+                            message.put(static_cast<std::size_t>(first) + i,
+                                        code_of(static_cast<double>(s[i])));
+                    });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 KX_TRY(link.command(setting(cmd::trace_define,
                                             format_integer(segment) + "," +
