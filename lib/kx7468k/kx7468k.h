@@ -238,3 +238,28 @@ ViStatus kx7468k_query_counter_function(ViSession session, ViInt16* function);
 ViStatus kx7468k_query_counter_display_mode(ViSession session, ViInt16* mode);
 ViStatus kx7468k_query_counter_gate_time(ViSession session, ViReal64* time);
 ViStatus kx7468k_reset_counter(ViSession session);
+// Arbitrary waveforms: sample clock, segments and waveform files
+// (docs/data-files.md).  Sample clock source: 0 internal, 1 external; wave
+// resolution: 0 14-bit, 1 12-bit, 2 10-bit, 3 8-bit.
+ViStatus kx7468k_query_sampling_freq(ViSession session, ViReal64* sampleClock);
+ViStatus kx7468k_sclk_source_query(ViSession session, ViInt16* source);
+ViStatus kx7468k_query_active_segment(ViSession session, ViInt16* segment);
+ViStatus kx7468k_query_wave_resolution(ViSession session, ViInt16* resolution);
+ViStatus kx7468k_query_shared_flag(ViSession session, ViInt16* state);
+ViStatus kx7468k_set_wave_resolution(ViSession session, ViInt16 resolution);
+ViStatus kx7468k_set_shared_flag_on_off(ViSession session, ViUInt16 state);
+// Defines `segment` with `points` points (zeros until loaded).
+ViStatus kx7468k_define_arb_segment(ViSession session, ViInt16 segment, ViInt32 points);
+// Reads exactly `points` values from an ASCII waveform file into the defined
+// `segment`; a bad file sends nothing.
+ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstString fileName,
+                                 ViInt32 points);
+// Defines `segment` with the length of a WAV file and loads its samples
+// (the first channel of a multi-channel file); a bad file sends nothing.
+ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViConstString fileName);
+// Plays `segment`: selects it, then sets sample clock, amplitude, offset
+// and sample clock source.
+ViStatus kx7468k_output_arb_waveform(ViSession session, ViInt16 segment, ViReal64 sampleClock,
+                                     ViReal64 amplitude, ViReal64 offset, ViInt16 source);
+// all 0: deletes `segment`; otherwise every segment.
+ViStatus kx7468k_delete_segments(ViSession session, ViInt16 segment, ViUInt16 all);

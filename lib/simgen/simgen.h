@@ -80,6 +80,11 @@ struct ChannelState {
     int counter_display_mode = 0;  // 0 normal, 1 hold
     double counter_gate_time = 1;
     int counter_count = 0;  // what the counter shows; COUN:RES sets it to 0
+    // Arbitrary waveforms
+    double sample_clock = 1e6;
+    int sample_clock_source = 0;  // 0 internal, 1 external
+    int wave_resolution = 0;      // 0 14-bit, 1 12-bit, 2 10-bit, 3 8-bit
+    int shared_flag = 0;
 };
 
 // Settings of the instrument as a whole.
@@ -161,7 +166,7 @@ public:
     int model_code() const;             // VI_ATTR_MODEL_CODE
     bool older_model() const;           // 7468, 7468H, 7467H: fewer commands, lower frequency limit
     int segment_count() const;          // segments of waveform memory per channel
-    std::size_t memory_points() const;  // the most points one segment takes
+    std::size_t memory_points() const;  // waveform memory: all defined segments together
 
     // The longest error queue; a further error replaces the last entry with
     // -350,"Queue overflow".

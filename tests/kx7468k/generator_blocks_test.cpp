@@ -38,6 +38,8 @@ TEST_F(GeneratorBlocks, PayloadsPassWholeBothWays)
     };
     for (const auto& row : rows) {
         Link link(vi);
+        // Data goes only into a segment defined with room for it.
+        ASSERT_EQ(link.command("TRAC:DEF 1," + std::to_string(row.bytes.size() / 2)), VI_SUCCESS);
         ASSERT_EQ(link.set_block(cmd::trace_data, row.bytes), VI_SUCCESS)
             << row.name << ": " << message(KX7468K_ERROR_INSTRUMENT);
         EXPECT_EQ(generator->segment(1, 1), points_of(row.bytes)) << row.name;
@@ -50,6 +52,7 @@ TEST_F(GeneratorBlocks, PayloadsPassWholeBothWays)
 TEST_F(GeneratorBlocks, AWrongLengthIsRefusedAndChangesNothing)
 {
     Link link(vi);
+    ASSERT_EQ(link.command("TRAC:DEF 1,2"), VI_SUCCESS);
     ASSERT_EQ(link.set_block(cmd::trace_data, "abcd"), VI_SUCCESS);
     // Declares five bytes, carries three.
     EXPECT_EQ(link.command("TRAC:DATA #15abc"), KX7468K_ERROR_INSTRUMENT);

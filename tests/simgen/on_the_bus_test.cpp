@@ -75,10 +75,11 @@ TEST_F(OnTheBus, ABlockReplyEndsWithOneLineFeedAfterItsBytes)
     const ViSession s = open();
     std::string reply;
     // A last point byte that is a line feed is not taken for the terminator.
-    EXPECT_EQ(query(s, std::string("TRAC:DATA #14\n\0;\n;TRAC:DATA?", 28), reply), VI_SUCCESS);
+    EXPECT_EQ(query(s, std::string("TRAC:DEF 1,2;TRAC:DATA #14\n\0;\n;TRAC:DATA?", 41), reply),
+              VI_SUCCESS);
     EXPECT_EQ(reply, std::string("#14\n\0;\n\n", 8));
     EXPECT_EQ(generator->segment(1, 1), (std::vector<std::uint16_t>{0x000A, 0x0A3B}));
-    EXPECT_EQ(query(s, "TRAC:DATA #12ab;TRAC:DATA?", reply), VI_SUCCESS);
+    EXPECT_EQ(query(s, "TRAC:DEF 1,1;TRAC:DATA #12ab;TRAC:DATA?", reply), VI_SUCCESS);
     EXPECT_EQ(reply, "#12ab\n");
 }
 

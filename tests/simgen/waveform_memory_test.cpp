@@ -51,7 +51,7 @@ TEST(WaveformMemory, StoresEveryByteValueWholeAndAnswersItBack)
         payload += static_cast<char>(255 - v);
         points.push_back(static_cast<std::uint16_t>(v | (255 - v) << 8));
     }
-    g->write_message("TRAC:SEL 7;TRACe:DATA " + block(payload) + ";FREQ 2e6");
+    g->write_message("TRAC:DEF 7,256;TRAC:SEL 7;TRACe:DATA " + block(payload) + ";FREQ 2e6");
     EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
     EXPECT_EQ(g->segment(1, 7), points);
     EXPECT_EQ(g->channel(1).frequency, 2e6);  // the command after the block ran
@@ -60,7 +60,7 @@ TEST(WaveformMemory, StoresEveryByteValueWholeAndAnswersItBack)
 
     // Another segment is empty; writing it again replaces what it held.
     EXPECT_EQ(ask(*g, "trace:select 1;trac:data?"), "#10");
-    g->write_message("TRAC:SEL 7;TRAC:DATA #14\x01\x02\x03\x04");
+    g->write_message("TRAC:DEF 7,2;TRAC:SEL 7;TRAC:DATA #14\x01\x02\x03\x04");
     EXPECT_EQ(g->segment(1, 7), (std::vector<std::uint16_t>{0x0201, 0x0403}));
     EXPECT_TRUE(g->segment(1, 1).empty());
 }
@@ -68,7 +68,9 @@ TEST(WaveformMemory, StoresEveryByteValueWholeAndAnswersItBack)
 TEST(WaveformMemory, ResetEmptiesEverySegmentAndSelectsTheFirst)
 {
     auto g = make("7400-1-2");
-    g->write_message("TRAC:DATA #12ab;TRAC:SEL 3;TRAC:DATA #12cd;INST:SEL 2;TRAC:DATA #12ef");
+    g->write_message(
+        "TRAC:DEF 1,1;TRAC:DEF 3,1;TRAC:DATA #12ab;TRAC:SEL 3;TRAC:DATA #12cd;INST:SEL 2;"
+        "TRAC:DEF 1,1;TRAC:DATA #12ef");
     EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
     EXPECT_EQ(g->segment(2, 1), (std::vector<std::uint16_t>{0x6665}));
     EXPECT_EQ(g->state().memory.at(0).selected, 3);  // per channel
@@ -92,7 +94,7 @@ class Refusals : public ::testing::TestWithParam<Refusal> {};
 TEST_P(Refusals, LeaveTheMemoryAsItWas)
 {
     auto g = make("7468H");  // 1024 segments, 262144 points
-    g->write_message("TRAC:SEL 2;TRAC:DATA #14\x01\x02\x03\x04");
+    g->write_message("TRAC:DEF 2,2;TRAC:SEL 2;TRAC:DATA #14\x01\x02\x03\x04");
     ASSERT_TRUE(g->error_queue().empty()) << first_error(*g);
     const simgen::State before = g->state();
 
@@ -187,7 +189,9 @@ TEST_P(Models, LimitsFollowTheModelTable)
 
     EXPECT_TRUE(accepted("TRAC:SEL " + std::to_string(m.segments))) << first_error(*g);
     EXPECT_FALSE(accepted("TRAC:SEL " + std::to_string(m.segments + 1)));
-    EXPECT_TRUE(accepted("TRAC:DATA " + block(points_bytes(m.memory)))) << first_error(*g);
+    EXPECT_TRUE(accepted("TRAC:DEF " + std::to_string(m.segments) + "," + std::to_string(m.memory) +
+                         ";TRAC:DATA " + block(points_bytes(m.memory))))
+        << first_error(*g);
     EXPECT_EQ(g->segment(1, m.segments).size(), m.memory);
     EXPECT_FALSE(accepted("TRAC:DATA " + block(points_bytes(m.memory + 1))));
     EXPECT_EQ(g->segment(1, m.segments).size(), m.memory);
@@ -215,5 +219,81 @@ INSTANTIATE_TEST_SUITE_P(Table, Models,
                                  if (c == '-') c = '_';
                              return name;
                          });
+
+}  // namespace
+
+// --- Segment definitions: lengths, the sum limit, delete, refusals -----------------
+
+namespace {
+
+TEST(SegmentDefinitions, HoldTheirLengthWithinTheModelsMemory)
+{
+    auto g = make("7468H");  // 262144 points
+    g->write_message("TRAC:DEF 1,100000;TRAC:DEF 2,162144");
+    EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
+    EXPECT_EQ(g->segment(1, 2), std::vector<std::uint16_t>(162144, 0));
+    EXPECT_EQ(ask(*g, "TRAC:SEL 2;TRAC:DEF?"), "162144");
+
+    // One point more than the memory: refused, nothing changes.
+    g->write_message("TRAC:DEF 3,1");
+    EXPECT_EQ(first_error(*g), "-225,\"Out of memory; TRAC:DEF 3,1\"");
+    EXPECT_TRUE(g->segment(1, 3).empty());
+    // Redefining a segment counts its new length instead of its old one.
+    g->write_message("*CLS;TRAC:DEF 2,100000;TRAC:DEF 3,62144");
+    EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
+
+    // Shorter data fills the start of the segment, the rest is zero.
+    g->write_message("TRAC:DEF 3,3;TRAC:SEL 3;TRAC:DATA #14\x01\x02\x03\x04");
+    EXPECT_EQ(g->segment(1, 3), (std::vector<std::uint16_t>{0x0201, 0x0403, 0}));
+
+    g->write_message("TRAC:DEL 3");
+    EXPECT_TRUE(g->segment(1, 3).empty());
+    EXPECT_EQ(g->segment(1, 1).size(), 100000u);
+    g->write_message("TRACe:DELete all");
+    EXPECT_TRUE(g->state().memory.at(0).segments.empty());
+    EXPECT_TRUE(g->error_queue().empty()) << first_error(*g);
+}
+
+struct DefinitionRefusal {
+    const char* name;
+    std::string message;
+    std::string error;
+};
+
+class DefinitionRefusals : public ::testing::TestWithParam<DefinitionRefusal> {};
+
+TEST_P(DefinitionRefusals, LeaveTheMemoryAsItWas)
+{
+    auto g = make("7468H");  // 1024 segments, 262144 points
+    g->write_message("TRAC:DEF 2,2;TRAC:SEL 2;TRAC:DATA #14\x01\x02\x03\x04");
+    ASSERT_TRUE(g->error_queue().empty()) << first_error(*g);
+    const simgen::State before = g->state();
+    g->write_message(GetParam().message);
+    EXPECT_EQ(first_error(*g), GetParam().error);
+    EXPECT_EQ(g->state().memory.at(0).segments, before.memory.at(0).segments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefinitionRefusals,
+    ::testing::Values(
+        DefinitionRefusal{"DataIntoAnUndefinedSegment", "TRAC:SEL 5;TRAC:DATA #12ab",
+                          "-224,\"Illegal parameter value; segment 5 not defined\""},
+        DefinitionRefusal{"DataLongerThanTheSegment", "TRAC:DATA #16abcdef",
+                          "-222,\"Data out of range; TRAC:DATA #16abcdef\""},
+        DefinitionRefusal{"MoreThanTheMemory", "TRAC:DEF 3,262143",
+                          "-225,\"Out of memory; TRAC:DEF 3,262143\""},
+        DefinitionRefusal{"LongerThanTheMemoryAlone", "TRAC:DEF 2,262145",
+                          "-222,\"Data out of range; TRAC:DEF 2,262145\""},
+        DefinitionRefusal{"NoPoints", "TRAC:DEF 2,0", "-222,\"Data out of range; TRAC:DEF 2,0\""},
+        DefinitionRefusal{"SegmentAboveTheModels", "TRAC:DEF 1025,1",
+                          "-222,\"Data out of range; TRAC:DEF 1025,1\""},
+        DefinitionRefusal{"LengthMissing", "TRAC:DEF 3", "-109,\"Missing parameter; TRAC:DEF 3\""},
+        DefinitionRefusal{"DeleteSegmentZero", "TRAC:DEL 0",
+                          "-222,\"Data out of range; TRAC:DEL 0\""},
+        DefinitionRefusal{"DeleteByAnotherName", "TRAC:DEL EVERY",
+                          "-104,\"Data type error; TRAC:DEL EVERY\""}),
+    [](const ::testing::TestParamInfo<DefinitionRefusal>& row) {
+        return std::string(row.param.name);
+    });
 
 }  // namespace

@@ -374,7 +374,10 @@ private:
             main_panel_back(button);
         }
 
-        for (const char* mode : {"ARBITRARY", "SWEEP", "SEQUENCE"}) {
+        dialog("arbitrary", row(functionMode, QStringLiteral("ARBITRARY")),
+               QStringLiteral("Arbitrary Waveform"), QStringLiteral("Exit"), false);
+
+        for (const char* mode : {"SWEEP", "SEQUENCE"}) {
             when(
                 std::string("function mode ") + mode, [] { return only_main_panel(); },
                 row(functionMode, QString::fromLatin1(mode)));

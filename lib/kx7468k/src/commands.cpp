@@ -94,6 +94,13 @@ const Command counter_function     {"COUN:FUNC", T::integer, C::extended_functio
 const Command counter_display_mode {"COUN:DISP", T::integer, C::extended_function_modes};
 const Command counter_gate_time    {"COUN:GATE", T::real,    C::extended_function_modes};
 const Command counter_reset        {"COUN:RES",  T::none,    C::extended_function_modes};
+// Arbitrary waveforms
+const Command sample_clock        {"SCLK",      T::real};
+const Command sample_clock_source {"SCLK:SOUR", T::integer};
+const Command wave_resolution     {"TRAC:RES",  T::integer, C::wave_resolution};
+const Command shared_flag         {"TRAC:SHAR", T::integer, C::shared_flag};
+const Command trace_define        {"TRAC:DEF",  T::integer};
+const Command trace_delete        {"TRAC:DEL",  T::integer};
 // clang-format on
 }  // namespace cmd
 

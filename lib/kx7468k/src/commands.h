@@ -50,6 +50,9 @@ extern const Command dpulse_delay, dpulse_double_delay, dpulse_double_state;
 extern const Command dpulse_high_level, dpulse_low_level, dpulse_high_time, dpulse_period;
 extern const Command dpulse_rise_time, dpulse_fall_time, dpulse_polarity;
 extern const Command counter_function, counter_display_mode, counter_gate_time, counter_reset;
+// Arbitrary waveforms
+extern const Command sample_clock, sample_clock_source, wave_resolution, shared_flag;
+extern const Command trace_define, trace_delete;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.

@@ -194,6 +194,7 @@ struct Row {
     bool on_off = false;        // ON and OFF stand for 1 and 0
     std::span<const Name> names{};
     TimeGroup times = TimeGroup::none;
+    std::size_t parameter_count = 1;  // how many a command form takes
 
     constexpr Row needing(Capability c) const
     {
@@ -418,19 +419,26 @@ Next clear_status(const Context& c)
     return Next::go_on;
 }
 
-// TRAC:DATA: 16-bit little-endian points into the selected segment.
+// TRAC:DATA: 16-bit little-endian points into the selected segment, which
+// must be defined and at least as long.
 Next set_trace(const Context& c)
 {
     const Parameter& p = c.parameters.front();
     if (p.kind != Parameter::Kind::block || p.value.size() % 2 != 0) return c.fail(data_type_error);
     const std::size_t count = p.value.size() / 2;
     if (count == 0 || count > c.in.model.memory_points) return c.fail(data_out_of_range);
+    WaveformMemory& memory = c.memory();
+    if (!memory.segments.contains(memory.selected)) {
+        push_error(c.in.errors, c.in.error_limit, illegal_value,
+                   "segment " + std::to_string(memory.selected) + " not defined");
+        return Next::go_on;
+    }
     std::vector<std::uint16_t> points(count);
     for (std::size_t i = 0; i < count; ++i)
         points[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(p.value[2 * i]) |
                                                static_cast<unsigned char>(p.value[2 * i + 1]) << 8);
-    WaveformMemory& memory = c.memory();
-    memory.segments[memory.selected] = std::move(points);
+    if (const int error = load_segment(memory, memory.selected, std::move(points)))
+        return c.fail(error);
     return Next::go_on;
 }
 
@@ -461,6 +469,70 @@ Next query_pll_frequency(const Context& c)
 Next reset_counter(const Context& c)
 {
     c.channel().counter_count = 0;
+    return Next::go_on;
+}
+
+// ---------------------------------------------------------------------------
+// Arbitrary waveforms: segment definitions
+
+// A whole number within [min, max] from parameter `index`, or nullopt after
+// pushing the error.
+std::optional<long long> whole_parameter(const Context& c, std::size_t index, double min,
+                                         double max)
+{
+    const Parameter& p = c.parameters[index];
+    double value = 0;
+    if (p.kind != Parameter::Kind::text) {
+        c.error(data_type_error);
+        return std::nullopt;
+    }
+    switch (parse_real(p.value, value)) {
+    case Parsed::not_a_number: c.error(data_type_error); return std::nullopt;
+    case Parsed::out_of_range: c.error(data_out_of_range); return std::nullopt;
+    case Parsed::ok: break;
+    }
+    if (value < min || value > max) {
+        c.error(data_out_of_range);
+        return std::nullopt;
+    }
+    if (value != std::floor(value)) {
+        c.error(illegal_value);
+        return std::nullopt;
+    }
+    return static_cast<long long>(value);
+}
+
+// TRAC:DEF <segment>,<points>
+Next define_trace(const Context& c)
+{
+    const auto segment = whole_parameter(c, 0, 1, c.in.model.segments);
+    if (!segment) return Next::go_on;
+    const auto points = whole_parameter(c, 1, 1, static_cast<double>(c.in.model.memory_points));
+    if (!points) return Next::go_on;
+    if (const int error = define_segment(c.memory(), c.in.model, static_cast<int>(*segment),
+                                         static_cast<std::size_t>(*points)))
+        c.error(error);
+    return Next::go_on;
+}
+
+// TRAC:DEF? replies with the selected segment's length (0: not defined).
+Next query_trace_definition(const Context& c)
+{
+    const WaveformMemory& memory = c.memory();
+    const auto found = memory.segments.find(memory.selected);
+    return c.reply(std::to_string(found == memory.segments.end() ? 0 : found->second.size()));
+}
+
+// TRAC:DEL <segment|ALL>
+Next delete_trace(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind == Parameter::Kind::text && same_text(p.value, "ALL")) {
+        delete_all_segments(c.memory());
+        return Next::go_on;
+    }
+    if (const auto segment = whole_parameter(c, 0, 1, c.in.model.segments))
+        delete_segment(c.memory(), static_cast<int>(*segment));
     return Next::go_on;
 }
 
@@ -658,6 +730,16 @@ constexpr Row rows[] = {
     number({"COUNter", "COUNt"}, &C::counter_count, 0, 0)
         .query_only()
         .needing(Capability::extended),
+    // Arbitrary waveforms
+    Row{.path = {"TRACe", "DEFine"},
+        .query = query_trace_definition,
+        .set = define_trace,
+        .parameter_count = 2},
+    Row{.path = {"TRACe", "DELete"}, .set = delete_trace},
+    number({"SCLK"}, &C::sample_clock, 0.1, 100e6),
+    number({"SCLK", "SOURce"}, &C::sample_clock_source, 0, 1),
+    number({"TRACe", "RESolution"}, &C::wave_resolution, 0, 3).needing(Capability::extended),
+    number({"TRACe", "SHARed"}, &C::shared_flag, 0, 1).with_on_off().needing(Capability::extended),
 };
 
 // The time check adds up real channel settings.
@@ -721,8 +803,8 @@ Next run_command(Instrument& in, Exchange& exchange, const Command& command)
     if (is_query || !row->takes_parameter) {
         if (!parameters.empty()) return fail(parameter_not_allowed);
     } else {
-        if (parameters.empty()) return fail(missing_parameter);
-        if (parameters.size() > 1) return fail(parameter_not_allowed);
+        if (parameters.size() < row->parameter_count) return fail(missing_parameter);
+        if (parameters.size() > row->parameter_count) return fail(parameter_not_allowed);
     }
     const Context context{in, exchange, *row, command.text, parameters};
     return (is_query ? row->query : row->set)(context);

@@ -36,7 +36,7 @@ struct Model {
     bool format_mode;
     bool extended;
     int segments;
-    std::size_t memory_points;  // the most points one segment takes
+    std::size_t memory_points;  // waveform memory: the defined segments together
     int sequence_steps;
     int sequences;
 };
@@ -77,5 +77,26 @@ Limits special_limit(SpecialLimit which, const Model& model);
 void reset(State& state, const Model& model, int channels);
 // Runs one message and returns the replies of its queries, in order.
 std::vector<std::string> run_message(Instrument& instrument, std::string_view message);
+
+}  // namespace simgen::detail
+
+// ---------------------------------------------------------------------------
+// Waveform memory (src/waveform_memory.cpp): the segment definitions both the
+// arbitrary-waveform commands and the segment table use.
+namespace simgen::detail {
+
+// Points all defined segments of `memory` take together.
+std::size_t defined_points(const WaveformMemory& memory);
+// Defines `segment` with `points` zero points, replacing an earlier
+// definition and its data.  Returns 0, or -225 (out of memory) when the
+// defined segments together would pass the model's waveform memory; then
+// nothing changes.
+int define_segment(WaveformMemory& memory, const Model& model, int segment, std::size_t points);
+void delete_segment(WaveformMemory& memory, int segment);
+void delete_all_segments(WaveformMemory& memory);
+// Stores `points` at the start of the defined `segment` (the rest becomes
+// zero).  Returns 0, -224 when the segment is not defined, -222 when the
+// data is longer than it; then the segment keeps what it held.
+int load_segment(WaveformMemory& memory, int segment, std::vector<std::uint16_t>&& points);
 
 }  // namespace simgen::detail

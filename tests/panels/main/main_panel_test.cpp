@@ -260,7 +260,6 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
         const char* text;
     };
     const Row rows[] = {
-        {1, -1, "The arbitrary panel is not available in this version of the front panel."},
         {2, -1, "The sweep panel is not available in this version of the front panel."},
         {3, -1, "The sequence panel is not available in this version of the front panel."},
         {4, 2, "The FM panel is not available in this version of the front panel."},

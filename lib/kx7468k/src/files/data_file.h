@@ -42,6 +42,7 @@ public:
     Outcome open(std::string_view path, std::uint64_t max_bytes);
 
     bool is_open() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }
     std::uint64_t size() const { return size_; }
     // Reads at most `size` bytes into `buffer`; 0 at the end of the file,

@@ -1,0 +1,45 @@
+// Segment definitions of the waveform memory, one channel at a time.
+#include "simgen_internal.h"
+
+#include <algorithm>
+
+namespace simgen::detail {
+
+std::size_t defined_points(const WaveformMemory& memory)
+{
+    std::size_t sum = 0;
+    for (const auto& [number, points] : memory.segments)
+        sum += points.size();
+    return sum;
+}
+
+int define_segment(WaveformMemory& memory, const Model& model, int segment, std::size_t points)
+{
+    std::size_t others = defined_points(memory);
+    if (auto found = memory.segments.find(segment); found != memory.segments.end())
+        others -= found->second.size();
+    if (points > model.memory_points || others > model.memory_points - points) return -225;
+    memory.segments[segment].assign(points, 0);
+    return 0;
+}
+
+void delete_segment(WaveformMemory& memory, int segment) { memory.segments.erase(segment); }
+
+void delete_all_segments(WaveformMemory& memory) { memory.segments.clear(); }
+
+int load_segment(WaveformMemory& memory, int segment, std::vector<std::uint16_t>&& points)
+{
+    const auto found = memory.segments.find(segment);
+    if (found == memory.segments.end()) return -224;
+    std::vector<std::uint16_t>& held = found->second;
+    if (points.size() > held.size()) return -222;
+    if (points.size() == held.size()) {
+        held = std::move(points);
+    } else {
+        std::copy(points.begin(), points.end(), held.begin());
+        std::fill(held.begin() + static_cast<std::ptrdiff_t>(points.size()), held.end(), 0);
+    }
+    return 0;
+}
+
+}  // namespace simgen::detail

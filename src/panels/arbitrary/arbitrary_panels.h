@@ -1,0 +1,36 @@
+// Arbitrary waveforms: the arbitrary-mode panel with its send and its
+// delete-segments panel, and the Lumetra panel.
+#pragma once
+
+#include "callback.h"
+#include "lifecycle.h"
+
+#include <cstddef>
+
+FP_DECLARE_PANEL_LIFECYCLE(arbitrary, exit_arb_panel);
+FP_DECLARE_PANEL_LIFECYCLE(lumetra, exit_lumetra_panel);
+FP_DECLARE_PANEL_LIFECYCLE(delete, exit_delete_panel);
+
+// Opens the arbitrary-mode panel (function mode 1 of the dispatch).
+int user();
+
+int lumetra_file_support(FP_CALLBACK_ARGS);
+int choose_ascii_file(FP_CALLBACK_ARGS);
+int choose_lumetra_file(FP_CALLBACK_ARGS);
+int apply_lumetra_file(FP_CALLBACK_ARGS);
+int send_arb_segment(FP_CALLBACK_ARGS);
+int select_delete_segments(FP_CALLBACK_ARGS);
+int delete_segments(FP_CALLBACK_ARGS);
+int delete_all_segments(FP_CALLBACK_ARGS);
+
+// Whether the extension of `name` is `extension` (".asc"), compared ignoring
+// case: the text from the last '.' to the end (the first character is never
+// taken for that '.').  An empty name passes unchecked.
+bool has_extension(const char* name, const char* extension);
+// The extension check of both panels: shows the refusal naming `shown`
+// (".ASC") and returns false when `name` fails.
+bool check_extension(const char* name, const char* extension, const char* shown);
+
+// Reads a file-name control whole.  A name that does not fit the program's
+// 512-character buffers is refused with a message (never cut): false.
+bool read_file_name(int panel, int control, char (&name)[512]);

@@ -1,0 +1,247 @@
+// Arbitrary waveforms through the driver: files into segments of the
+// simulated generator, read back; bad files leave the generator untouched.
+#include "driver_fixture.h"
+
+#include <gmock/gmock.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace kx7468k_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class ArbitraryDriver : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        dir = fs::temp_directory_path() / ("kx_arb_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+        DriverTest::TearDown();
+    }
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const auto path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string write_wav(const std::string& name, int format, const std::vector<double>& frames,
+                          int channels = 1)
+    {
+        const auto path = (dir / name).string();
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+        sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_writef_double(f, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
+        sf_close(f);
+        return path;
+    }
+    // Every message that reached the generator, joined.
+    bool generator_received(const std::string& text) const
+    {
+        for (const auto& m : generator->received())
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+    fs::path dir;
+};
+
+std::uint16_t code(double v)
+{
+    return static_cast<std::uint16_t>(std::min(16383.0, std::floor((v + 1) * 8192)));
+}
+
+TEST_F(ArbitraryDriver, AsciiLoadPutsExactlyTheAskedPointsIntoTheSegment)
+{
+    const auto path = write("Mixed.ASC", "-1, -0.5,0\n\t+0.5 1e0\r\n0.999999 -0.000001\n7 8 9");
+    ASSERT_EQ(kx7468k_define_arb_segment(vi, 4, 7), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_load_ascii_file(vi, 4, path.c_str(), 7), VI_SUCCESS) << message(-1);
+    EXPECT_EQ(generator->segment(1, 4),
+              (std::vector<std::uint16_t>{0, 4096, 8192, 12288, 16383, code(0.999999), 8191}));
+    ViInt16 active = 0;
+    ASSERT_EQ(kx7468k_query_active_segment(vi, &active), VI_SUCCESS);
+    EXPECT_EQ(active, 4);
+
+    ASSERT_EQ(kx7468k_output_arb_waveform(vi, 4, 2.5e6, 3, -1, 1), VI_SUCCESS);
+    const auto c = channel();
+    EXPECT_EQ(c.sample_clock, 2.5e6);
+    EXPECT_EQ(c.amplitude, 3);
+    EXPECT_EQ(c.offset, -1);
+    EXPECT_EQ(c.sample_clock_source, 1);
+    ViReal64 clock = 0;
+    ViInt16 source = 0;
+    EXPECT_EQ(kx7468k_query_sampling_freq(vi, &clock), VI_SUCCESS);
+    EXPECT_EQ(kx7468k_sclk_source_query(vi, &source), VI_SUCCESS);
+    EXPECT_EQ(clock, 2.5e6);
+    EXPECT_EQ(source, 1);
+}
+
+TEST_F(ArbitraryDriver, BadFilesSendNothingAndSayWhatAndWhereFirst)
+{
+    const auto good = write("good.asc", "0.5 0.5 0.5 0.5");
+    ASSERT_EQ(kx7468k_define_arb_segment(vi, 2, 4), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_load_ascii_file(vi, 2, good.c_str(), 4), VI_SUCCESS);
+    const auto before = generator->segment(1, 2);
+    const struct {
+        const char* label;
+        std::string path;
+        ViInt32 points;
+        ViStatus status;
+        std::string text;
+    } rows[] = {
+        {"missing", (dir / "no.asc").string(), 4, KX7468K_ERROR_FILE_OPEN, "File not found: "},
+        {"folder", dir.string(), 4, KX7468K_ERROR_FILE_OPEN, "A folder, not a file: "},
+        {"bad token", write("t.asc", "0\n0\n0,x"), 4, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"x\" on line 3 of t.asc"},
+        {"out of range", write("r.asc", "0 0 -1.01 0"), 4, KX7468K_ERROR_FILE_FORMAT,
+         "Value -1.01 out of range -1..1 on line 1 of r.asc"},
+        {"too few", write("f.asc", "0 0"), 4, KX7468K_ERROR_FILE_FORMAT,
+         "Only 2 of 4 values found in f.asc"},
+        {"too long a path", "/" + std::string(520, 'x'), 4, KX7468K_ERROR_FILE_OPEN,
+         "File name too long (521 characters, at most 511)"},
+    };
+    for (const auto& row : rows) {
+        const std::size_t received = generator->received().size();
+        EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, row.path.c_str(), row.points), row.status)
+            << row.label;
+        EXPECT_THAT(message(row.status), StartsWith(row.text)) << row.label;
+        EXPECT_EQ(generator->received().size(), received) << row.label << ": something was sent";
+        EXPECT_EQ(generator->segment(1, 2), before) << row.label;
+    }
+    // The generator's own refusals: more points than the segment holds.
+    const auto five = write("five.asc", "0 0 0 0 0");
+    EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, five.c_str(), 5), KX7468K_ERROR_INSTRUMENT);
+    EXPECT_THAT(message(KX7468K_ERROR_INSTRUMENT), HasSubstr("-222"));
+    EXPECT_EQ(kx7468k_load_ascii_file(vi, 9, five.c_str(), 5), KX7468K_ERROR_INSTRUMENT);
+    EXPECT_THAT(message(KX7468K_ERROR_INSTRUMENT), HasSubstr("segment 9 not defined"));
+    EXPECT_EQ(generator->segment(1, 2), before);
+    EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, nullptr, 4), KX7468K_ERROR_PARAMETER3);
+    EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, good.c_str(), 0), KX7468K_ERROR_PARAMETER4);
+}
+
+// Every common encoding gives the same codes; a stereo file gives its left channel.
+TEST_F(ArbitraryDriver, WavEncodingsLoadTheSameCodes)
+{
+    const std::vector<double> frames = {-1, -0.5, 0, 0.5, 0.99};
+    std::vector<std::uint16_t> expected;
+    for (double v : frames)
+        expected.push_back(code(v));
+    const struct {
+        const char* label;
+        int format;
+        int tolerance;  // codes an 8-bit or companded encoding may be off
+    } rows[] = {
+        {"16-bit PCM", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
+        {"24-bit PCM", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0},
+        {"32-bit float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
+        {"64-bit float", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1},
+        {"8-bit PCM", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 64},
+        {"extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 0},
+    };
+    for (const auto& row : rows) {
+        const auto path = write_wav("enc.wav", row.format, frames);
+        ASSERT_EQ(kx7468k_load_lumetra_wave_file(vi, 6, path.c_str()), VI_SUCCESS)
+            << row.label << ": " << message(-1);
+        const auto got = generator->segment(1, 6);
+        ASSERT_EQ(got.size(), expected.size()) << row.label;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i], row.tolerance) << row.label << " point " << i;
+    }
+    std::vector<double> stereo;
+    for (double v : frames) {
+        stereo.push_back(v);
+        stereo.push_back(0.25);
+    }
+    const auto path = write_wav("stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, stereo, 2);
+    ASSERT_EQ(kx7468k_load_lumetra_wave_file(vi, 7, path.c_str()), VI_SUCCESS);
+    EXPECT_EQ(generator->segment(1, 7), expected);
+}
+
+TEST_F(ArbitraryDriver, BadWavFilesSendNothing)
+{
+    connect("7468H");  // 262144 points
+    const auto aiff = [&] {
+        const auto p = write_wav("a.wav", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, {0, 0.5});
+        return p;
+    }();
+    const auto whole = write_wav("w.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {0, 0.5, 1, 0.5});
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const struct {
+        const char* label;
+        std::string path;
+        std::string text;
+    } rows[] = {
+        {"text", write("t.wav", "RIFF but not really"), "Not a readable WAV file ("},
+        {"aiff", aiff, "Not a RIFF WAVE file: "},
+        {"cut short", write("c.wav", bytes.substr(0, bytes.size() - 3)),
+         "Truncated WAV file (3 bytes of samples missing): "},
+        {"longer than the memory",
+         write_wav("l.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, std::vector<double>(262145, 0.0)),
+         "262145 frames, more than the memory holds (262144 points): "},
+        {"empty", write("e.wav", ""), "Empty file: "},
+    };
+    for (const auto& row : rows) {
+        const std::size_t received = generator->received().size();
+        EXPECT_EQ(kx7468k_load_lumetra_wave_file(vi, 1, row.path.c_str()),
+                  KX7468K_ERROR_FILE_FORMAT)
+            << row.label;
+        EXPECT_THAT(message(KX7468K_ERROR_FILE_FORMAT), StartsWith(row.text)) << row.label;
+        EXPECT_EQ(generator->received().size(), received) << row.label;
+        EXPECT_TRUE(generator->state().memory.at(0).segments.empty()) << row.label;
+    }
+    // Out of memory beside another segment: the generator refuses the definition.
+    generator->write_message("TRAC:DEF 2,262144");
+    const auto big = write_wav("b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {0, 0});
+    EXPECT_EQ(kx7468k_load_lumetra_wave_file(vi, 1, big.c_str()), KX7468K_ERROR_INSTRUMENT);
+    EXPECT_THAT(message(KX7468K_ERROR_INSTRUMENT), HasSubstr("-225"));
+    EXPECT_FALSE(generator_received("TRAC:DATA"));
+}
+
+TEST_F(ArbitraryDriver, ResolutionSharedFlagAndDeletion)
+{
+    ASSERT_EQ(kx7468k_set_wave_resolution(vi, 2), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_set_shared_flag_on_off(vi, 1), VI_SUCCESS);
+    ViInt16 resolution = 0, shared = 0;
+    EXPECT_EQ(kx7468k_query_wave_resolution(vi, &resolution), VI_SUCCESS);
+    EXPECT_EQ(kx7468k_query_shared_flag(vi, &shared), VI_SUCCESS);
+    EXPECT_EQ(resolution, 2);
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(kx7468k_set_wave_resolution(vi, 4), KX7468K_ERROR_PARAMETER2);
+
+    for (ViInt16 s : {1, 2, 3})
+        ASSERT_EQ(kx7468k_define_arb_segment(vi, s, 100), VI_SUCCESS);
+    EXPECT_EQ(kx7468k_delete_segments(vi, 2, 0), VI_SUCCESS);
+    EXPECT_TRUE(generator->segment(1, 2).empty());
+    EXPECT_EQ(generator->segment(1, 3).size(), 100u);
+    EXPECT_EQ(kx7468k_delete_segments(vi, 0, 1), VI_SUCCESS);  // the number is not looked at
+    EXPECT_TRUE(generator->state().memory.at(0).segments.empty());
+    EXPECT_EQ(kx7468k_define_arb_segment(vi, 1, 1048577), KX7468K_ERROR_INSTRUMENT);
+    EXPECT_THAT(message(KX7468K_ERROR_INSTRUMENT), HasSubstr("-222"));
+
+    connect("7468H");
+    EXPECT_EQ(kx7468k_set_wave_resolution(vi, 1), KX7468K_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(kx7468k_query_shared_flag(vi, &shared), KX7468K_ERROR_NOT_SUPPORTED);
+}
+
+}  // namespace
