@@ -48,6 +48,9 @@ struct ChannelState {
     int sinc_ncycle = 10, gauss_exponent = 10, exponential_exponent = -10;
     int dc_percent = 100;
     double dc_level = 5.0;
+    // Sequences and the segment table
+    double sample_clock = 1e6;  // FREQ:RAST, arbitrary and sequence modes
+    int active_segment = 1;     // TRAC:ACT, the segment the arbitrary mode plays
 };
 
 // Settings of the instrument as a whole.
@@ -69,11 +72,15 @@ struct WaveformMemory {
 struct SequenceStep {
     int segment = 1;
     long repeat = 1;
-    int mode = 0;
+    int mode = 0;  // 0 automatic, 1 on a trigger; 0 for the plain and binary forms
+
+    bool operator==(const SequenceStep&) const = default;
 };
 struct SequenceTable {
     std::vector<std::vector<SequenceStep>> sequences;  // one list per sequence, empty at reset
-    int selected = 1;
+    int selected = 1;      // SEQ:SEL, the active sequence: downloads and SEQ:DEL 0 reach it
+    int advance_mode = 0;  // SEQ:ADV: 0 automatic, 1 stepped, 2 single, 3 per step
+    int sync_type = 0;     // SEQ:SYNC: 0 a pulse at each step, 1 at the end of the sequence
 };
 
 struct State : InstrumentState {

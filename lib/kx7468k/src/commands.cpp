@@ -43,6 +43,18 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Sequences and the segment table
+const Command sample_clock            {"FREQ:RAST", T::real};
+const Command sequence_define         {"SEQ:DEF",   T::text};
+const Command sequence_define_advance {"SEQ:ADEF",  T::text};
+const Command sequence_data           {"SEQ:DATA",  T::block, C::binary_sequence};
+const Command sequence_delete         {"SEQ:DEL",   T::integer};
+const Command sequence_select         {"SEQ:SEL",   T::integer};
+const Command sequence_advance        {"SEQ:ADV",   T::integer};
+const Command sequence_sync_type      {"SEQ:SYNC",  T::integer, C::sequence_sync_type};
+const Command active_segment          {"TRAC:ACT",  T::integer};
+const Command trace_delete            {"TRAC:DEL",  T::integer};
+const Command segment_table           {"SEGM:DATA", T::block};
 // clang-format on
 }  // namespace cmd
 

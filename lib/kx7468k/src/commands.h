@@ -37,6 +37,10 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Sequences and the segment table
+extern const Command sample_clock, sequence_define, sequence_define_advance, sequence_data;
+extern const Command sequence_delete, sequence_select, sequence_advance, sequence_sync_type;
+extern const Command active_segment, trace_delete, segment_table;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.

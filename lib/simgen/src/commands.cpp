@@ -4,6 +4,7 @@
 // written from docs/protocol.md and not shared with the driver, so a
 // misspelling on either side shows up as an error in a test.
 
+#include "sequences.h"
 #include "simgen_internal.h"
 #include "tokenizer.h"
 
@@ -164,10 +165,11 @@ struct Place {
     double ChannelState::*channel_real = nullptr;
     int InstrumentState::*instrument = nullptr;
     int WaveformMemory::*memory = nullptr;
+    int SequenceTable::*sequence = nullptr;
 };
 
 // A limit the model table gives instead of the row.
-enum class ModelLimit { none, frequency, segments };
+enum class ModelLimit { none, frequency, segments, sequences };
 
 struct Row {
     Path path{};
@@ -183,6 +185,7 @@ struct Row {
     bool on_off = false;   // ON and OFF stand for 1 and 0
     std::span<const Name> names{};
     TimeGroup times = TimeGroup::none;
+    bool list = false;  // takes a list of parameters, its handler checks them
 
     constexpr Row needing(Capability c) const
     {
@@ -227,6 +230,18 @@ struct Row {
 // ---------------------------------------------------------------------------
 // Handlers
 
+SequenceTable& sequences_of(const Context& c)
+{
+    const std::size_t index = c.channel_index();
+    if (c.in.state.sequences.size() <= index) {
+        c.in.state.sequences.resize(c.in.state.channels.size());
+        for (SequenceTable& t : c.in.state.sequences)
+            if (t.sequences.empty())
+                t.sequences.resize(static_cast<std::size_t>(c.in.model.sequences));
+    }
+    return c.in.state.sequences[index];
+}
+
 struct Slot {
     int* whole = nullptr;
     double* real = nullptr;
@@ -239,6 +254,7 @@ Slot slot_of(const Context& c)
     if (p.channel_real) return {nullptr, &(c.channel().*p.channel_real)};
     if (p.instrument) return {&(c.in.state.*p.instrument), nullptr};
     if (p.memory) return {&(c.memory().*p.memory), nullptr};
+    if (p.sequence) return {&(sequences_of(c).*p.sequence), nullptr};
     return {};
 }
 
@@ -248,6 +264,7 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     case ModelLimit::none: break;
     case ModelLimit::frequency: return {model.min_frequency, model.max_frequency};
     case ModelLimit::segments: return {1, model.segments};
+    case ModelLimit::sequences: return {1, model.sequences};
     }
     return {row.min, row.max};
 }
@@ -426,6 +443,61 @@ Next query_trace(const Context& c)
 }
 
 // ---------------------------------------------------------------------------
+// Sequences and the segment table (checks and stores: sequences.cpp)
+
+Next refused_unless_zero(const Context& c, int error)
+{
+    return error == 0 ? Next::go_on : c.fail(error);
+}
+
+Next define_sequence_plain(const Context& c)
+{
+    return refused_unless_zero(c,
+                               define_sequence(sequences_of(c), c.in.model, c.parameters, false));
+}
+
+Next define_sequence_advance(const Context& c)
+{
+    return refused_unless_zero(c, define_sequence(sequences_of(c), c.in.model, c.parameters, true));
+}
+
+Next load_sequence_data(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block) return c.fail(data_type_error);
+    return refused_unless_zero(c, load_sequence_block(sequences_of(c), c.in.model, p.value));
+}
+
+Next delete_sequence_numbered(const Context& c)
+{
+    double which = 0;
+    if (auto failed = take_number(c, which)) return *failed;
+    return refused_unless_zero(
+        c, delete_sequence(sequences_of(c), c.in.model, static_cast<long>(which)));
+}
+
+Next load_segment_data(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block) return c.fail(data_type_error);
+    return refused_unless_zero(c, load_segment_table(c.memory(), c.in.model, p.value));
+}
+
+// TRAC:DEL <n> or TRAC:DEL ALL.
+Next delete_trace(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind == Parameter::Kind::text && same_text(p.value, "ALL")) {
+        delete_all_segments(c.memory());
+        return Next::go_on;
+    }
+    double n = 0;
+    if (auto failed = take_number(c, n)) return *failed;
+    delete_segment(c.memory(), static_cast<int>(n));
+    return Next::go_on;
+}
+
+// ---------------------------------------------------------------------------
 // Row makers
 
 constexpr Row query_only(Path path, Handler query) { return {.path = path, .query = query}; }
@@ -445,6 +517,8 @@ constexpr Place place_of(Member member)
         p.channel_real = member;
     else if constexpr (std::is_same_v<Member, int InstrumentState::*>)
         p.instrument = member;
+    else if constexpr (std::is_same_v<Member, int SequenceTable::*>)
+        p.sequence = member;
     else
         p.memory = member;
     return p;
@@ -540,6 +614,21 @@ constexpr Row rows[] = {
     number({"DC", "LEVel"}, &C::dc_level, -8, 8).needing(Capability::extended),
     number({"TRACe", "SELect"}, &WaveformMemory::selected, ModelLimit::segments),
     Row{.path = {"TRACe", "DATA"}, .query = query_trace, .set = set_trace},
+    // Sequences and the segment table
+    number({"FREQuency", "RASTer"}, &C::sample_clock, 0.1, 100e6),
+    number({"TRACe", "ACTive"}, &C::active_segment, ModelLimit::segments),
+    number({"TRACe", "DELete"}, &C::active_segment, ModelLimit::segments)
+        .handled_by(nullptr, delete_trace),
+    Row{.path = {"SEGMent", "DATA"}, .set = load_segment_data},
+    Row{.path = {"SEQuence", "DEFine"}, .set = define_sequence_plain, .list = true},
+    Row{.path = {"SEQuence", "ADEFine"}, .set = define_sequence_advance, .list = true},
+    Row{.path = {"SEQuence", "DATA"}, .set = load_sequence_data, .needs = Capability::extended},
+    // 0 the active sequence; the model's count is checked by the handler
+    number({"SEQuence", "DELete"}, &SequenceTable::selected, 0, 32767)
+        .handled_by(nullptr, delete_sequence_numbered),
+    number({"SEQuence", "SELect"}, &SequenceTable::selected, ModelLimit::sequences),
+    number({"SEQuence", "ADVance"}, &SequenceTable::advance_mode, 0, 3),
+    number({"SEQuence", "SYNC"}, &SequenceTable::sync_type, 0, 1).needing(Capability::extended),
 };
 
 // The time check adds up real channel settings.
@@ -604,7 +693,7 @@ Next run_command(Instrument& in, Exchange& exchange, const Command& command)
         if (!parameters.empty()) return fail(parameter_not_allowed);
     } else {
         if (parameters.empty()) return fail(missing_parameter);
-        if (parameters.size() > 1) return fail(parameter_not_allowed);
+        if (parameters.size() > 1 && !row->list) return fail(parameter_not_allowed);
     }
     const Context context{in, exchange, *row, command.text, parameters};
     return (is_query ? row->query : row->set)(context);

@@ -100,6 +100,7 @@ std::string_view standard_text(int code)
     case -221: return "Settings conflict";
     case -222: return "Data out of range";
     case -224: return "Illegal parameter value";
+    case -225: return "Out of memory";
     case -350: return "Queue overflow";
     case -410: return "Query INTERRUPTED";
     default: return "Error";
