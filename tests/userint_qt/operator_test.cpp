@@ -93,6 +93,10 @@ const std::vector<Opening>& openings()
         {"exponential", EXPONENTIAL, "Waveform", "Exponential", "Exit", kControl2},
         {"DC", DC, "Waveform", "DC", "Exit", kControl2},
         {"parameters", PARAMS, nullptr, "Frequency / Amplitude / Offset...", "Exit", kControl2},
+        // Sequences and the segment table
+        {"sequence", SEQ, "Function mode", "SEQUENCE", "Exit", kControl2},
+        {"segment table", SEGTABLE, nullptr, "Segment Table...", "Exit",
+         QStringLiteral("Segment Table...")},
         // about has no focus step of its own: the focus goes back where the operator left it
         {"about", ABOUT, nullptr, "About...", "OK", QStringLiteral("About...")},
     };

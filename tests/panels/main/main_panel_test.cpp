@@ -262,7 +262,6 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
     const Row rows[] = {
         {1, -1, "The arbitrary panel is not available in this version of the front panel."},
         {2, -1, "The sweep panel is not available in this version of the front panel."},
-        {3, -1, "The sequence panel is not available in this version of the front panel."},
         {5, -1, "The digital pulse panel is not available in this version of the front panel."},
         {6, -1, "The half cycle panel is not available in this version of the front panel."},
         {7, -1, "The counter panel is not available in this version of the front panel."},
@@ -513,15 +512,11 @@ namespace {
 TEST_F(MainPanelTest, ButtonsOfMissingPanelsSaySo)
 {
     start_demo();
-    op().press(MAIN, "MAIN_PHASE_LOCK")
-        .dismiss()
-        .press(MAIN, "MAIN_SEGMENT_TABLE")
-        .dismiss()
-        .press(MAIN, "MAIN_QUIT");
+    op().press(MAIN, "MAIN_PHASE_LOCK").dismiss().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
-    ASSERT_EQ(popup_count("Not Available"), 2);
+    ASSERT_EQ(popup_count("Not Available"), 1);
     EXPECT_EQ(popups().back().text,
-              "The segment table panel is not available in this version of the front panel.");
+              "The phase lock loop panel is not available in this version of the front panel.");
     EXPECT_TRUE(names_since_mark().empty());
 }
 
