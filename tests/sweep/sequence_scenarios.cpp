@@ -23,6 +23,8 @@ const RegisterScenarios sequence_scenarios{
     {"sequence panel on the 7400: binary apply, active sequence, deletion",
      [](Stage& s) {
          s.add_generator("7400");
+         // The active-sequence notice: absent when a failure leaves the model unknown.
+         s.op().set_auto_dismiss(true);
          s.op()
              .choose(MAIN, "MAIN_FUNCTION_MODE", 3)
              .set(SEQ, "SEQ_NUM_STEPS", 3)
@@ -30,17 +32,27 @@ const RegisterScenarios sequence_scenarios{
              .press(SEQ, "SEQ_APPLY")
              .set(SEQ, "SEQ_ACTIVE", 2)
              .toggle(SEQ, "SEQ_SET_ACTIVE")
-             .dismiss()
              .toggle(SEQ, "SEQ_DELETE")
              .answer(true)
              .press(SEQ, "SEQ_EXIT");
          s.quit();
      }},
-    {"sequence panel in format mode 1 on an older model",
+    {"sequence panel in format mode 1: the steps' advance modes",
      [](Stage& s) {
-         s.add_generator("7467H");
+         s.add_generator("7468K");
          s.op()
              .toggle(MAIN, "MAIN_FORMAT_MODE")
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 3)
+             .set(SEQ, "SEQ_NUM_STEPS", 2)
+             .choose(SEQ, "SEQ_STEP_MODE", 1)
+             .press(SEQ, "SEQ_APPLY")
+             .press(SEQ, "SEQ_EXIT");
+         s.quit();
+     }},
+    {"sequence panel on an older model",
+     [](Stage& s) {
+         s.add_generator("7468H");
+         s.op()
              .choose(MAIN, "MAIN_FUNCTION_MODE", 3)
              .set(SEQ, "SEQ_NUM_STEPS", 2)
              .press(SEQ, "SEQ_APPLY")
@@ -50,6 +62,8 @@ const RegisterScenarios sequence_scenarios{
     {"segment table: two segments applied, active segment set",
      [](Stage& s) {
          s.add_generator("7468K");
+         // The active-segment notice: absent when a failure hides the button.
+         s.op().set_auto_dismiss(true);
          s.op()
              .press(MAIN, "MAIN_SEGMENT_TABLE")
              .set(SEGTABLE, "SEGTABLE_NUM_SEGMENTS", 2)
@@ -58,7 +72,6 @@ const RegisterScenarios sequence_scenarios{
              .press(SEGTABLE, "SEGTABLE_APPLY")
              .set(SEGTABLE, "SEGTABLE_ACTIVE", 2)
              .toggle(SEGTABLE, "SEGTABLE_SET_ACTIVE")
-             .dismiss()
              .press(SEGTABLE, "SEGTABLE_EXIT");
          s.quit();
      }},
