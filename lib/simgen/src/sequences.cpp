@@ -142,12 +142,12 @@ int load_sequence_block(SequenceTable& table, const Model& model, std::string_vi
     const std::size_t steps = bytes.size() / binary_step_size;
     if (steps == 0 || steps > static_cast<std::size_t>(model.sequence_steps))
         return data_out_of_range;
+    // The segments of all steps, then their repeat counts.
     std::vector<SequenceStep> list(steps);
     for (std::size_t i = 0; i < steps; ++i) {
-        const std::size_t at = i * binary_step_size;
-        const std::uint32_t repeat = get_le(bytes, at + 2, 4);
+        const std::uint32_t repeat = get_le(bytes, steps * 2 + i * 4, 4);
         if (repeat > static_cast<std::uint32_t>(max_repeat)) return data_out_of_range;
-        list[i] = {static_cast<int>(get_le(bytes, at, 2)), static_cast<long>(repeat), 0};
+        list[i] = {static_cast<int>(get_le(bytes, i * 2, 2)), static_cast<long>(repeat), 0};
         if (!valid_step(list[i], model)) return data_out_of_range;
     }
     std::vector<SequenceStep>* target = active_sequence(table, model);

@@ -34,7 +34,8 @@ int load_segment_table(WaveformMemory& memory, const Model& model, std::string_v
 // active sequence.
 int define_sequence(SequenceTable& table, const Model& model, std::span<const Parameter> parameters,
                     bool with_modes);
-// SEQ:DATA: 6 bytes a step, 16-bit segment then 32-bit repeat count, little-endian.
+// SEQ:DATA: 6 bytes a step, little-endian: the 16-bit segments of all
+// steps, then their 32-bit repeat counts.
 int load_sequence_block(SequenceTable& table, const Model& model, std::string_view bytes);
 // SEQ:DEL: 0 empties the active sequence, n sequence n.
 int delete_sequence(SequenceTable& table, const Model& model, long which);

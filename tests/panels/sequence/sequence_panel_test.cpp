@@ -241,6 +241,29 @@ TEST_F(SequencePanelTest, TheDefaultTableSendsNothingYetRecordsTheValues)
     }
 }
 
+TEST_F(SequencePanelTest, TheDemonstrationRecordsWithoutTheDriver)
+{
+    start_demo();
+    op().call([&] { fill_table(3); });
+    open();
+    op().set(SEQ, "SEQ_AMPL", 4.5)
+        .set(SEQ, "SEQ_SCLK", 5e5)
+        .choose(SEQ, "SEQ_ADV_MODE", 1)
+        .call([&] { mark(); })
+        .press(SEQ, "SEQ_APPLY")
+        .call([&] {
+            EXPECT_THAT(names_since_mark(), IsEmpty());
+            EXPECT_EQ(current_function_mode, 3);
+            EXPECT_EQ(current_ampl, 4.5);
+            EXPECT_EQ(current_sclock, 5e5);
+            EXPECT_EQ(current_seq_advance_mode, 1);
+            EXPECT_FALSE(op().cursor_on());
+        });
+    close_and_quit();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(popups().size(), 1u);  // the demonstration question alone
+}
+
 TEST_F(SequencePanelTest, AFailedCallStopsTheApplyAndRecordsNothing)
 {
     const struct {

@@ -4,14 +4,18 @@
 // a block of little-endian binary entries.
 #include "driver.h"
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 using namespace kx7468k::detail;
 
 namespace {
 
-// Bytes one step takes in the binary form: segment (16 bits), repeat count
-// (32 bits); one segment length of the segment table takes 32 bits.
+// Bytes one step takes in the binary form: segment (16 bits) and repeat
+// count (32 bits), the segments of all steps first, then the repeat counts;
+// one segment length of the segment table takes 32 bits.  All little-endian,
+// so on a little-endian host a block is its arrays copied as they are.
 constexpr std::size_t binary_step_size = 6;
 constexpr std::size_t segment_entry_size = 4;
 // How many entries of an array the trace shows before "...".
@@ -32,10 +36,19 @@ std::string array_arg(const T* values, int count)
     return text;
 }
 
-void put_le(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t width)
+// `count` values of `width` bytes each into bytes[at...], little-endian.
+template <class T>
+void put_le(std::string& bytes, std::size_t at, const T* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes.data() + at, values, count * sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto value = static_cast<std::make_unsigned_t<T>>(values[i]);
+            for (std::size_t b = 0; b < sizeof(T); ++b)
+                bytes[at + i * sizeof(T) + b] = static_cast<char>((value >> (8 * b)) & 0xFFu);
+        }
+    }
 }
 
 // "<steps>,<segment>,<repeat>[,<mode>],..." after the header.
@@ -92,25 +105,22 @@ std::vector<std::string> sequence_trace(ViSession session, ViInt16 steps, const 
 
 }  // namespace
 
-// Builds the block of the binary form: `steps` entries of 6 bytes.  Public
-// to the library's benchmark through its own declaration there.
+// The blocks of the binary forms.  Reached by the library's benchmark
+// through its own declaration there.
 namespace kx7468k::detail {
 std::string sequence_block(ViInt16 steps, const ViInt16* segments, const ViInt32* repeats)
 {
-    std::string bytes(static_cast<std::size_t>(steps) * binary_step_size, '\0');
-    for (std::size_t i = 0; i < static_cast<std::size_t>(steps); ++i) {
-        const std::size_t at = i * binary_step_size;
-        put_le(bytes, at, static_cast<std::uint16_t>(segments[i]), 2);
-        put_le(bytes, at + 2, static_cast<std::uint32_t>(repeats[i]), 4);
-    }
+    const auto count = static_cast<std::size_t>(steps);
+    std::string bytes(count * binary_step_size, '\0');
+    put_le(bytes, 0, segments, count);
+    put_le(bytes, count * sizeof(ViInt16), repeats, count);
     return bytes;
 }
 
 std::string segment_table_block(ViInt16 count, const ViInt32* lengths)
 {
     std::string bytes(static_cast<std::size_t>(count) * segment_entry_size, '\0');
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
-        put_le(bytes, i * segment_entry_size, static_cast<std::uint32_t>(lengths[i]), 4);
+    put_le(bytes, 0, lengths, static_cast<std::size_t>(count));
     return bytes;
 }
 }  // namespace kx7468k::detail
