@@ -263,3 +263,34 @@ ViStatus kx7468k_output_arb_waveform(ViSession session, ViInt16 segment, ViReal6
                                      ViReal64 amplitude, ViReal64 offset, ViInt16 source);
 // all 0: deletes `segment`; otherwise every segment.
 ViStatus kx7468k_delete_segments(ViSession session, ViInt16 segment, ViUInt16 all);
+// Sequences and the segment table
+//
+// A sequence table goes as parallel arrays of `steps` entries: the segment
+// each step plays, how often it repeats it and (advance form only) how the
+// step advances.  The step count and every value are checked by the
+// generator against the model's limits (docs/protocol.md, "Sequences").
+ViStatus kx7468k_define_sequence(ViSession session, ViInt16 steps, const ViInt16 segments[],
+                                 const ViInt32 repeats[]);
+ViStatus kx7468k_define_sequence_adv(ViSession session, ViInt16 steps, const ViInt16 segments[],
+                                     const ViInt32 repeats[], const ViUInt8 modes[]);
+// The same table as a binary block; not on the 7468, 7468H and 7467H.
+ViStatus kx7468k_load_sequence_binary(ViSession session, ViInt16 steps, const ViInt16 segments[],
+                                      const ViInt32 repeats[]);
+// sequence: 0 deletes the active sequence, n deletes sequence n.
+ViStatus kx7468k_delete_sequence(ViSession session, ViInt16 sequence);
+ViStatus kx7468k_set_active_sequence(ViSession session, ViInt16 sequence);
+ViStatus kx7468k_query_active_sequence(ViSession session, ViInt16* sequence);
+// Plays the sequence: sample clock, amplitude, offset and the sequence's
+// advance mode (0 automatic, 1 stepped, 2 single, 3 per step).
+ViStatus kx7468k_output_sequence_waveform(ViSession session, ViReal64 sampleClock,
+                                          ViReal64 amplitude, ViReal64 offset, ViInt16 advanceMode);
+ViStatus kx7468k_sequence_mode_query(ViSession session, ViInt16* advanceMode);
+// 0 a pulse at each step, 1 a pulse at the end of the sequence; not on the
+// 7468, 7468H and 7467H.
+ViStatus kx7468k_set_sequence_sync_type(ViSession session, ViInt16 syncType);
+ViStatus kx7468k_query_sequence_sync_type(ViSession session, ViInt16* syncType);
+// The segment the arbitrary function mode plays.
+ViStatus kx7468k_set_active_segment(ViSession session, ViInt16 segment);
+// Defines segments 1 to count with the first count lengths (points), as a
+// binary block; the other segments are left as they are.
+ViStatus kx7468k_load_segment_binary(ViSession session, ViInt16 count, const ViInt32 lengths[]);

@@ -85,6 +85,7 @@ struct ChannelState {
     int sample_clock_source = 0;  // 0 internal, 1 external
     int wave_resolution = 0;      // 0 14-bit, 1 12-bit, 2 10-bit, 3 8-bit
     int shared_flag = 0;
+    // Sequences and the segment table
 };
 
 // Settings of the instrument as a whole.
@@ -109,11 +110,15 @@ struct WaveformMemory {
 struct SequenceStep {
     int segment = 1;
     long repeat = 1;
-    int mode = 0;
+    int mode = 0;  // 0 automatic, 1 on a trigger; 0 for the plain and binary forms
+
+    bool operator==(const SequenceStep&) const = default;
 };
 struct SequenceTable {
     std::vector<std::vector<SequenceStep>> sequences;  // one list per sequence, empty at reset
-    int selected = 1;
+    int selected = 1;      // SEQ:SEL, the active sequence: downloads and SEQ:DEL 0 reach it
+    int advance_mode = 0;  // SEQ:ADV: 0 automatic, 1 stepped, 2 single, 3 per step
+    int sync_type = 0;     // SEQ:SYNC: 0 a pulse at each step, 1 at the end of the sequence
 };
 
 struct State : InstrumentState {

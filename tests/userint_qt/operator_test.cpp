@@ -97,6 +97,10 @@ const std::vector<Opening>& openings()
         {"digital pulse", DPULSE, "Function mode", "DIGITAL PULSE", "Exit", kControl2},
         {"half cycle", HALF, "Function mode", "HALF CYCLE", "Exit", kControl2},
         {"counter", COUNTER, "Function mode", "COUNTER", "Exit", kControl2},
+        // Sequences and the segment table
+        {"sequence", SEQ, "Function mode", "SEQUENCE", "Exit", kControl2},
+        {"segment table", SEGTABLE, nullptr, "Segment Table...", "Exit",
+         QStringLiteral("Segment Table...")},
         // about has no focus step of its own: the focus goes back where the operator left it
         {"about", ABOUT, nullptr, "About...", "OK", QStringLiteral("About...")},
         // Run mode and trigger (no focus step), sync output, phase lock loop

@@ -322,6 +322,13 @@ private:
         dialog(
             "about", [] { return press(button(kMain, QStringLiteral("About..."))); },
             QStringLiteral("About the 7468 Front Panel"), QStringLiteral("OK"), false);
+        // Sequences and the segment table
+        dialog("sequence", row(functionMode, QStringLiteral("SEQUENCE")),
+               QStringLiteral("Sequence"), QStringLiteral("Exit"), true);
+        dialog(
+            "segment table",
+            [] { return press(button(kMain, QStringLiteral("Segment Table..."))); },
+            QStringLiteral("Segment Table"), QStringLiteral("Exit"), true);
 
         flip(QStringLiteral("Output"));
         flip(QStringLiteral("Output"));
@@ -366,18 +373,10 @@ private:
                 QStringLiteral("Exit"), true);
         }
 
-        // Buttons whose panels are not part of this version yet.
-        for (const char* button : {"Segment Table..."}) {
-            press_in(button, kMain, QString::fromLatin1(button));
-            answer(std::string(button) + ": Not Available, OK", QStringLiteral("Not Available"),
-                   QStringLiteral("OK"));
-            main_panel_back(button);
-        }
-
         dialog("arbitrary", row(functionMode, QStringLiteral("ARBITRARY")),
                QStringLiteral("Arbitrary Waveform"), QStringLiteral("Exit"), false);
 
-        for (const char* mode : {"SWEEP", "SEQUENCE"}) {
+        for (const char* mode : {"SWEEP"}) {
             when(
                 std::string("function mode ") + mode, [] { return only_main_panel(); },
                 row(functionMode, QString::fromLatin1(mode)));

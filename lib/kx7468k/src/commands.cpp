@@ -101,6 +101,15 @@ const Command wave_resolution     {"TRAC:RES",  T::integer, C::wave_resolution};
 const Command shared_flag         {"TRAC:SHAR", T::integer, C::shared_flag};
 const Command trace_define        {"TRAC:DEF",  T::integer};
 const Command trace_delete        {"TRAC:DEL",  T::integer};
+// Sequences and the segment table
+const Command sequence_define         {"SEQ:DEF",   T::text};
+const Command sequence_define_advance {"SEQ:ADEF",  T::text};
+const Command sequence_data           {"SEQ:DATA",  T::block, C::binary_sequence};
+const Command sequence_delete         {"SEQ:DEL",   T::integer};
+const Command sequence_select         {"SEQ:SEL",   T::integer};
+const Command sequence_advance        {"SEQ:ADV",   T::integer};
+const Command sequence_sync_type      {"SEQ:SYNC",  T::integer, C::sequence_sync_type};
+const Command segment_table           {"SEGM:DATA", T::block};
 // clang-format on
 }  // namespace cmd
 

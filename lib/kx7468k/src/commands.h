@@ -53,6 +53,10 @@ extern const Command counter_function, counter_display_mode, counter_gate_time, 
 // Arbitrary waveforms
 extern const Command sample_clock, sample_clock_source, wave_resolution, shared_flag;
 extern const Command trace_define, trace_delete;
+// Sequences and the segment table
+extern const Command sequence_define, sequence_define_advance, sequence_data;
+extern const Command sequence_delete, sequence_select, sequence_advance, sequence_sync_type;
+extern const Command segment_table;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.

@@ -11,10 +11,12 @@ using C = Capability;
 
 constexpr Capabilities newer = {
     C::format_mode, C::dc_level,  C::extended_function_modes, C::wave_resolution, C::shared_flag,
-    C::gate_mode,   C::retrigger, C::sequence_sync_type};
+    C::gate_mode,   C::retrigger, C::sequence_sync_type,      C::binary_sequence};
 constexpr Capabilities newer_with_sequences = {
-    C::format_mode, C::dc_level,  C::extended_function_modes, C::wave_resolution,   C::shared_flag,
-    C::gate_mode,   C::retrigger, C::sequence_sync_type,      C::multiple_sequences};
+    C::format_mode,     C::dc_level,           C::extended_function_modes,
+    C::wave_resolution, C::shared_flag,        C::gate_mode,
+    C::retrigger,       C::sequence_sync_type, C::multiple_sequences,
+    C::binary_sequence};
 
 constexpr double uhz100 = 100e-6;
 
@@ -41,8 +43,9 @@ constexpr std::array<std::string_view, capability_count> capability_texts = {
     "re-trigger",
     "sequence sync type",
     "multiple sequences",
+    "binary sequence download",
 };
-static_assert(static_cast<unsigned>(Capability::multiple_sequences) + 1 == capability_count);
+static_assert(static_cast<unsigned>(Capability::binary_sequence) + 1 == capability_count);
 
 }  // namespace
 

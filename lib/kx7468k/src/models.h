@@ -23,8 +23,10 @@ enum class Capability : unsigned {
     retrigger,
     sequence_sync_type,
     multiple_sequences,
+    // Sequences and the segment table
+    binary_sequence,  // SEQ:DATA, the sequence table as a block
 };
-inline constexpr unsigned capability_count = 9;
+inline constexpr unsigned capability_count = 10;
 
 // How a missing capability is named in "the <model> has no <text>".
 std::string_view capability_text(Capability c);

@@ -4,6 +4,7 @@
 // written from docs/protocol.md and not shared with the driver, so a
 // misspelling on either side shows up as an error in a test.
 
+#include "sequences.h"
 #include "simgen_internal.h"
 #include "tokenizer.h"
 
@@ -164,6 +165,7 @@ struct Place {
     double ChannelState::*channel_real = nullptr;
     int InstrumentState::*instrument = nullptr;
     int WaveformMemory::*memory = nullptr;
+    int SequenceTable::*sequence = nullptr;
 };
 
 // A limit the model table gives instead of the row.
@@ -177,6 +179,8 @@ enum class ModelLimit {
     sync_width,     // points, up to the whole waveform memory
     // Half cycle, digital pulse and counter: limits by model and setting
     special,
+    // Sequences
+    sequences,
 };
 
 struct Row {
@@ -195,6 +199,7 @@ struct Row {
     std::span<const Name> names{};
     TimeGroup times = TimeGroup::none;
     std::size_t parameter_count = 1;  // how many a command form takes
+    bool list = false;  // takes a list of parameters, its handler checks them
 
     constexpr Row needing(Capability c) const
     {
@@ -245,6 +250,18 @@ struct Row {
 // ---------------------------------------------------------------------------
 // Handlers
 
+SequenceTable& sequences_of(const Context& c)
+{
+    const std::size_t index = c.channel_index();
+    if (c.in.state.sequences.size() <= index) {
+        c.in.state.sequences.resize(c.in.state.channels.size());
+        for (SequenceTable& t : c.in.state.sequences)
+            if (t.sequences.empty())
+                t.sequences.resize(static_cast<std::size_t>(c.in.model.sequences));
+    }
+    return c.in.state.sequences[index];
+}
+
 struct Slot {
     int* whole = nullptr;
     double* real = nullptr;
@@ -257,6 +274,7 @@ Slot slot_of(const Context& c)
     if (p.channel_real) return {nullptr, &(c.channel().*p.channel_real)};
     if (p.instrument) return {&(c.in.state.*p.instrument), nullptr};
     if (p.memory) return {&(c.memory().*p.memory), nullptr};
+    if (p.sequence) return {&(sequences_of(c).*p.sequence), nullptr};
     return {};
 }
 
@@ -273,6 +291,7 @@ std::pair<double, double> limits(const Row& row, const Model& model)
         const Limits l = special_limit(row.special, model);
         return {l.min, l.max};
     }
+    case ModelLimit::sequences: return {1, model.sequences};
     }
     return {row.min, row.max};
 }
@@ -537,6 +556,47 @@ Next delete_trace(const Context& c)
 }
 
 // ---------------------------------------------------------------------------
+// Sequences and the segment table (checks and stores: sequences.cpp)
+
+Next refused_unless_zero(const Context& c, int error)
+{
+    return error == 0 ? Next::go_on : c.fail(error);
+}
+
+Next define_sequence_plain(const Context& c)
+{
+    return refused_unless_zero(c,
+                               define_sequence(sequences_of(c), c.in.model, c.parameters, false));
+}
+
+Next define_sequence_advance(const Context& c)
+{
+    return refused_unless_zero(c, define_sequence(sequences_of(c), c.in.model, c.parameters, true));
+}
+
+Next load_sequence_data(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block) return c.fail(data_type_error);
+    return refused_unless_zero(c, load_sequence_block(sequences_of(c), c.in.model, p.value));
+}
+
+Next delete_sequence_numbered(const Context& c)
+{
+    double which = 0;
+    if (auto failed = take_number(c, which)) return *failed;
+    return refused_unless_zero(
+        c, delete_sequence(sequences_of(c), c.in.model, static_cast<long>(which)));
+}
+
+Next load_segment_data(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block) return c.fail(data_type_error);
+    return refused_unless_zero(c, load_segment_table(c.memory(), c.in.model, p.value));
+}
+
+// ---------------------------------------------------------------------------
 // Row makers
 
 constexpr Row query_only(Path path, Handler query) { return {.path = path, .query = query}; }
@@ -556,6 +616,8 @@ constexpr Place place_of(Member member)
         p.channel_real = member;
     else if constexpr (std::is_same_v<Member, int InstrumentState::*>)
         p.instrument = member;
+    else if constexpr (std::is_same_v<Member, int SequenceTable::*>)
+        p.sequence = member;
     else
         p.memory = member;
     return p;
@@ -740,6 +802,17 @@ constexpr Row rows[] = {
     number({"SCLK", "SOURce"}, &C::sample_clock_source, 0, 1),
     number({"TRACe", "RESolution"}, &C::wave_resolution, 0, 3).needing(Capability::extended),
     number({"TRACe", "SHARed"}, &C::shared_flag, 0, 1).with_on_off().needing(Capability::extended),
+    // Sequences and the segment table
+    Row{.path = {"SEGMent", "DATA"}, .set = load_segment_data},
+    Row{.path = {"SEQuence", "DEFine"}, .set = define_sequence_plain, .list = true},
+    Row{.path = {"SEQuence", "ADEFine"}, .set = define_sequence_advance, .list = true},
+    Row{.path = {"SEQuence", "DATA"}, .set = load_sequence_data, .needs = Capability::extended},
+    // 0 the active sequence; the model's count is checked by the handler
+    number({"SEQuence", "DELete"}, &SequenceTable::selected, 0, 32767)
+        .handled_by(nullptr, delete_sequence_numbered),
+    number({"SEQuence", "SELect"}, &SequenceTable::selected, ModelLimit::sequences),
+    number({"SEQuence", "ADVance"}, &SequenceTable::advance_mode, 0, 3),
+    number({"SEQuence", "SYNC"}, &SequenceTable::sync_type, 0, 1).needing(Capability::extended),
 };
 
 // The time check adds up real channel settings.
@@ -803,8 +876,10 @@ Next run_command(Instrument& in, Exchange& exchange, const Command& command)
     if (is_query || !row->takes_parameter) {
         if (!parameters.empty()) return fail(parameter_not_allowed);
     } else {
-        if (parameters.size() < row->parameter_count) return fail(missing_parameter);
-        if (parameters.size() > row->parameter_count) return fail(parameter_not_allowed);
+        if (parameters.empty() || parameters.size() < row->parameter_count)
+            return fail(missing_parameter);
+        if (parameters.size() > row->parameter_count && !row->list)
+            return fail(parameter_not_allowed);
     }
     const Context context{in, exchange, *row, command.text, parameters};
     return (is_query ? row->query : row->set)(context);

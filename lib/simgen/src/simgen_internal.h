@@ -88,9 +88,9 @@ namespace simgen::detail {
 // Points all defined segments of `memory` take together.
 std::size_t defined_points(const WaveformMemory& memory);
 // Defines `segment` with `points` zero points, replacing an earlier
-// definition and its data.  Returns 0, or -225 (out of memory) when the
-// defined segments together would pass the model's waveform memory; then
-// nothing changes.
+// definition and its data.  Returns 0; -222 for a segment outside the model
+// or no points; -225 (out of memory) when the defined segments together
+// would pass the model's waveform memory.  A refusal changes nothing.
 int define_segment(WaveformMemory& memory, const Model& model, int segment, std::size_t points);
 void delete_segment(WaveformMemory& memory, int segment);
 void delete_all_segments(WaveformMemory& memory);

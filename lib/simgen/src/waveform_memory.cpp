@@ -15,6 +15,7 @@ std::size_t defined_points(const WaveformMemory& memory)
 
 int define_segment(WaveformMemory& memory, const Model& model, int segment, std::size_t points)
 {
+    if (segment < 1 || segment > model.segments || points == 0) return -222;
     std::size_t others = defined_points(memory);
     if (auto found = memory.segments.find(segment); found != memory.segments.end())
         others -= found->second.size();

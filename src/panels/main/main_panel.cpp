@@ -259,18 +259,7 @@ int set_active_channel(FP_CALLBACK_ARGS)
 // The session switch only shows whether the program runs.
 int select_mode(FP_CALLBACK_ARGS) { return 0; }
 
-// The segment-table and Lumetra buttons follow the model rules of start-up
-// and refresh, which leave them usable; until their panels are part of the
-// front panel, they say so instead of doing nothing.
-int panel_not_available(FP_CALLBACK_ARGS)
-{
-    if (event != EVENT_COMMIT) return 0;
-    show_not_available(control == MAIN_SEGMENT_TABLE ? "The segment table panel"
-                                                     : "The Lumetra file panel");
-    return 0;
-}
-
 FP_REGISTER_CALLBACKS(main_panel_callbacks, {"select_function_mode", select_function_mode},
                       {"select_waveform", select_waveform}, {"output_switch", output_switch},
                       {"mode_switch", mode_switch}, {"set_active_channel", set_active_channel},
-                      {"select_mode", select_mode}, {"panel_not_available", panel_not_available});
+                      {"select_mode", select_mode});

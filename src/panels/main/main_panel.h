@@ -19,4 +19,3 @@ int output_switch(FP_CALLBACK_ARGS);
 int mode_switch(FP_CALLBACK_ARGS);
 int set_active_channel(FP_CALLBACK_ARGS);
 int select_mode(FP_CALLBACK_ARGS);
-int panel_not_available(FP_CALLBACK_ARGS);

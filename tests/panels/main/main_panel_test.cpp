@@ -261,7 +261,6 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
     };
     const Row rows[] = {
         {2, -1, "The sweep panel is not available in this version of the front panel."},
-        {3, -1, "The sequence panel is not available in this version of the front panel."},
         {4, 2, "The FM panel is not available in this version of the front panel."},
         {4, 10, "The arbitrary AM panel is not available in this version of the front panel."},
     };
@@ -502,19 +501,3 @@ TEST_F(MainPanelTest, PanelThatCannotBeLoadedIsReported)
 
 }  // namespace
 
-namespace {
-
-// The buttons of panels not yet in the front panel are usable by the model
-// rules; each says so rather than doing nothing.
-TEST_F(MainPanelTest, ButtonsOfMissingPanelsSaySo)
-{
-    start_demo();
-    op().press(MAIN, "MAIN_SEGMENT_TABLE").dismiss().press(MAIN, "MAIN_QUIT");
-    EXPECT_EQ(run_program(), 0);
-    ASSERT_EQ(popup_count("Not Available"), 1);
-    EXPECT_EQ(popups().back().text,
-              "The segment table panel is not available in this version of the front panel.");
-    EXPECT_TRUE(names_since_mark().empty());
-}
-
-}  // namespace
