@@ -43,6 +43,33 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Modulation (the older models have AM depth and frequency alone)
+const Command modulation_type_setting {"MOD:TYPE", T::name, C::extended_function_modes};
+const Command carrier_frequency {"CARR:FREQ", T::real,    C::extended_function_modes};
+const Command carrier_baseline  {"CARR:BAS",  T::integer, C::extended_function_modes};
+const Command am_depth          {"AM:DEPT",   T::integer};
+const Command am_frequency      {"AM:FREQ",   T::integer};
+const Command am_waveform       {"AM:WAV",    T::integer, C::extended_function_modes};
+const Command fm_deviation      {"FM:DEV",    T::real,    C::extended_function_modes};
+const Command fm_waveform       {"FM:WAV",    T::integer, C::extended_function_modes};
+const Command fm_frequency      {"FM:FREQ",   T::real,    C::extended_function_modes};
+const Command fm_sample_clock   {"FM:SCLK",   T::real,    C::extended_function_modes};
+const Command fm_marker         {"FM:MARK",   T::real,    C::extended_function_modes};
+const Command fm_data           {"FM:DATA",   T::block,   C::extended_function_modes};
+const Command fsk_shift         {"FSK:SHIF",  T::real,    C::extended_function_modes};
+const Command fsk_baud          {"FSK:BAUD",  T::real,    C::extended_function_modes};
+const Command fsk_marker        {"FSK:MARK",  T::integer, C::extended_function_modes};
+const Command fsk_data          {"FSK:DATA",  T::block,   C::extended_function_modes};
+const Command ask_start         {"ASK:STAR",  T::real,    C::extended_function_modes};
+const Command ask_shift         {"ASK:SHIF",  T::real,    C::extended_function_modes};
+const Command ask_baud          {"ASK:BAUD",  T::real,    C::extended_function_modes};
+const Command ask_marker        {"ASK:MARK",  T::integer, C::extended_function_modes};
+const Command ask_data          {"ASK:DATA",  T::block,   C::extended_function_modes};
+const Command psk_start         {"PSK:STAR",  T::real,    C::extended_function_modes};
+const Command psk_shift         {"PSK:SHIF",  T::real,    C::extended_function_modes};
+const Command psk_rate          {"PSK:RATE",  T::real,    C::extended_function_modes};
+const Command psk_marker        {"PSK:MARK",  T::integer, C::extended_function_modes};
+const Command psk_data          {"PSK:DATA",  T::block,   C::extended_function_modes};
 // clang-format on
 }  // namespace cmd
 
@@ -78,6 +105,8 @@ const Enumeration function_modes{cmd::function_mode, "function mode", 0, functio
 const Enumeration shapes{cmd::shape, "shape", 1, shape_choices};
 const Enumeration modulation_types{cmd::modulation_type, "modulation type", 0,
                                    modulation_type_choices};
+const Enumeration modulation_type_settings{cmd::modulation_type_setting, "modulation type", 0,
+                                           modulation_type_choices};
 
 const Choice* choice_of(const Enumeration& e, int code)
 {

@@ -37,6 +37,13 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Modulation: carrier, AM, FM and the keyed modulations with their data
+extern const Command modulation_type_setting, carrier_frequency, carrier_baseline;
+extern const Command am_depth, am_frequency, am_waveform;
+extern const Command fm_deviation, fm_waveform, fm_frequency, fm_sample_clock, fm_marker, fm_data;
+extern const Command fsk_shift, fsk_baud, fsk_marker, fsk_data;
+extern const Command ask_start, ask_shift, ask_baud, ask_marker, ask_data;
+extern const Command psk_start, psk_shift, psk_rate, psk_marker, psk_data;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
@@ -54,6 +61,8 @@ struct Enumeration {
 extern const Enumeration function_modes;    // FIX … COUN, 0 … 7
 extern const Enumeration shapes;            // SIN … DC, 1 … 9
 extern const Enumeration modulation_types;  // OFF … ARBAM, 0 … 10
+// Setting the type: the older models can only be asked for it.
+extern const Enumeration modulation_type_settings;
 
 // The choice of `code`, nullptr when it has none.
 const Choice* choice_of(const Enumeration& e, int code);
