@@ -137,6 +137,8 @@ ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent,
 // 0 sine, 1 triangle, 2 square, 3 ramp
 ViStatus kx7468k_set_AM_modulation_waveform(ViSession session, ViInt16 waveform);
 ViStatus kx7468k_query_AM_modulation_waveform(ViSession session, ViInt16* waveform);
+// The segment TRAC:DATA reaches (1, 2, ...).
+ViStatus kx7468k_query_active_segment(ViSession session, ViInt16* segment);
 // Builds one period of the modulating waveform (0 sine, 1 triangle, 2 square,
 // 3 ramp) amplitude-modulating a sine carrier into `segment` at the sample
 // clock *sampleClock.  When that clock gives a period shorter than 16 points
