@@ -266,8 +266,8 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
         {5, -1, "The digital pulse panel is not available in this version of the front panel."},
         {6, -1, "The half cycle panel is not available in this version of the front panel."},
         {7, -1, "The counter panel is not available in this version of the front panel."},
-        {4, 2, "The FM panel is not available in this version of the front panel."},
-        {4, 10, "The arbitrary AM panel is not available in this version of the front panel."},
+        {4, 7, "The FHOP panel is not available in this version of the front panel."},
+        {4, 9, "The 3D modulation panel is not available in this version of the front panel."},
     };
     start_demo();
     for (const Row& row : rows) {
