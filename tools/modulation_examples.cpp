@@ -22,27 +22,26 @@ bool write(const std::filesystem::path& path, const std::string& text)
     return false;
 }
 
-// One period of a sine as FM samples, one a line.
+// One period of a sine as FM samples, eight a line.
 std::string sine_samples(int count)
 {
-    std::string text = "# FM data: one period of a sine, " + std::to_string(count) +
-                       " samples from -1 to 1\n";
-    char line[32];
+    std::string text;
+    char number[32];
     for (int i = 0; i < count; ++i) {
         const double x = std::sin(2 * std::numbers::pi * i / count);
-        std::snprintf(line, sizeof line, "%.6f\n", std::abs(x) < 5e-7 ? 0.0 : x);
-        text += line;
+        std::snprintf(number, sizeof number, "%.6f", std::abs(x) < 5e-7 ? 0.0 : x);
+        text += number;
+        text += (i % 8 == 7) ? "\n" : " ";
     }
     return text;
 }
 
-std::string symbols(const char* kind, const char* what)
+// A keying pattern: alternating symbols, then pairs, then fours.
+std::string symbols()
 {
-    return std::string("# ") + kind + " data: " + what + "\n" +
-           "# symbols 0 and 1, blanks and line breaks between them are ignored\n"
-           "0101 0101 0101 0101\n"
-           "0011 0011 0011 0011\n"
-           "0000 1111 0000 1111\n";
+    return "0 1 0 1 0 1 0 1\n"
+           "0 0 1 1 0 0 1 1\n"
+           "0 0 0 0 1 1 1 1\n";
 }
 
 }  // namespace
@@ -62,8 +61,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool ok = write(folder / "sine.wvf", sine_samples(64)) &&
-                    write(folder / "pattern.fsk", symbols("FSK", "0 the carrier, 1 the shifted frequency")) &&
-                    write(folder / "pattern.ask", symbols("ASK", "0 the start amplitude, 1 the shifted amplitude")) &&
-                    write(folder / "pattern.psk", symbols("PSK", "0 the start phase, 1 the shifted phase"));
+                    write(folder / "pattern.fsk", symbols()) &&
+                    write(folder / "pattern.ask", symbols()) &&
+                    write(folder / "pattern.psk", symbols());
     return ok ? 0 : 1;
 }

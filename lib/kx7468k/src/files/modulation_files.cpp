@@ -1,161 +1,91 @@
 #include "files/modulation_files.h"
 
 #include "kx7468k.h"
+#include "protocol.h"
 
-#include <cerrno>
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 
 namespace kx7468k::detail::files {
 namespace {
 
-// Walks a text file line by line through one reused buffer, '#' comments
-// cut off, and hands each blank-separated word with its line number.
-class WordReader {
-public:
-    WordReader(const char* path, std::string_view kind) : path_(path ? path : ""), kind_(kind) {}
+// Room for a number and its separator, as the waveform files allow, plus a
+// little slack; a larger file cannot be one of these and is never read.
+constexpr std::uint64_t bytes_per_value = 64;
+constexpr std::uint64_t slack = 4096;
 
-    bool open(Loaded& result)
-    {
-        in_.open(path_, std::ios::binary);
-        if (in_) return true;
-        const int error = errno;
-        result.status = KX7468K_ERROR_FILE_OPEN;
-        result.message = "Cannot open " + std::string(kind_) + " data file: " +
-                         (error ? std::strerror(error) : "unreadable") + ": " + path_;
-        return false;
-    }
-
-    // Calls word(text, line) for every word; stops when it returns false.
-    template <class Word>
-    bool each_word(Loaded& result, Word&& word)
-    {
-        int line = 0;
-        while (std::getline(in_, buffer_)) {
-            ++line;
-            if (buffer_.size() > max_line_length) {
-                fail(result, line, "longer than " + std::to_string(max_line_length) + " characters");
-                return false;
-            }
-            std::string_view text = buffer_;
-            if (const auto hash = text.find('#'); hash != std::string_view::npos)
-                text = text.substr(0, hash);
-            while (!text.empty()) {
-                const auto start = text.find_first_not_of(" \t\r,;");
-                if (start == std::string_view::npos) break;
-                text.remove_prefix(start);
-                const auto end = text.find_first_of(" \t\r,;");
-                if (!word(text.substr(0, end), line)) return false;
-                if (end == std::string_view::npos) break;
-                text.remove_prefix(end);
-            }
-        }
-        if (in_.bad()) {
-            result.status = KX7468K_ERROR_FILE_OPEN;
-            result.message = "Cannot read " + std::string(kind_) + " data file: " + path_;
-            return false;
-        }
-        return true;
-    }
-
-    void fail(Loaded& result, int line, const std::string& what) const
-    {
-        result.status = KX7468K_ERROR_FILE_FORMAT;
-        result.message = std::string(kind_) + " data file line " + std::to_string(line) + ": " +
-                         what + ": " + path_;
-    }
-    void fail(Loaded& result, const std::string& what) const
-    {
-        result.status = KX7468K_ERROR_FILE_FORMAT;
-        result.message = std::string(kind_) + " data file: " + what + ": " + path_;
-    }
-
-private:
-    std::string path_;
-    std::string_view kind_;
-    std::ifstream in_;
-    std::string buffer_;
-};
-
-std::string shown_word(std::string_view word)
+Outcome count_error(std::string what, std::size_t found, std::size_t min, std::size_t max,
+                    std::string_view path)
 {
-    constexpr std::size_t most = 20;
-    std::string text = "\"";
-    text += word.substr(0, most);
-    if (word.size() > most) text += "...";
-    text += '"';
-    return text;
+    return {KX7468K_ERROR_FILE_FORMAT,
+            (found < min ? "Only " : "More than ") +
+                format_integer(static_cast<long long>(found < min ? found : max)) + " " + what +
+                " (" + format_integer(static_cast<long long>(min)) + " to " +
+                format_integer(static_cast<long long>(max)) + ") in " +
+                std::string(shown_name(path))};
 }
 
-std::string count_limits(std::size_t min, std::size_t max)
+// Reads every number of `path` (at most `max`), each inside `range`,
+// handing each to `sink(value, line)`; the sink may refuse one.
+template <class Sink>
+Loaded read_all(std::string_view path, std::size_t min, std::size_t max, const ValueRange& range,
+                const char* plural, Sink&& sink)
 {
-    return std::to_string(min) + " to " + std::to_string(max);
+    Loaded loaded;
+    DataFile file;
+    loaded.outcome = file.open(path, max * bytes_per_value + slack);
+    if (!loaded.outcome.ok()) return loaded;
+    NumberReader reader(file);
+    std::size_t count = 0;
+    for (;;) {
+        double value = 0;
+        const auto next = reader.next(value, loaded.outcome);
+        if (next == NumberReader::Next::failed) break;
+        if (next == NumberReader::Next::end) {
+            if (count < min) loaded.outcome = count_error(plural, count, min, max, path);
+            break;
+        }
+        if (!(value >= range.min && value <= range.max)) {
+            loaded.outcome = out_of_range(value, range, reader.line(), path);
+            break;
+        }
+        if (++count > max) {
+            loaded.outcome = count_error(plural, count, min, max, path);
+            break;
+        }
+        loaded.outcome = sink(value, reader.line(), loaded.bytes);
+        if (!loaded.outcome.ok()) break;
+    }
+    if (!loaded.outcome.ok()) loaded.bytes.clear();
+    return loaded;
 }
 
 }  // namespace
 
-Loaded read_fm_samples(const char* path)
+Loaded read_fm_samples(std::string_view path)
 {
-    Loaded result;
-    WordReader reader(path, "FM");
-    if (!reader.open(result)) return result;
-    std::size_t count = 0;
-    const bool read = reader.each_word(result, [&](std::string_view word, int line) {
-        double sample = 0;
-        const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), sample);
-        if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(sample)) {
-            reader.fail(result, line, shown_word(word) + " is not a number");
-            return false;
-        }
-        if (sample < -1.0 || sample > 1.0) {
-            reader.fail(result, line, "sample " + shown_word(word) + " is outside -1 to 1");
-            return false;
-        }
-        if (++count > max_fm_samples) {
-            reader.fail(result, line, "more than " + std::to_string(max_fm_samples) + " samples");
-            return false;
-        }
-        const auto point = static_cast<unsigned>(std::lround((sample + 1.0) * 32767.5));
-        result.bytes += static_cast<char>(point & 0xFF);
-        result.bytes += static_cast<char>(point >> 8);
-        return true;
-    });
-    if (read && count < min_fm_samples)
-        reader.fail(result, std::to_string(count) + " samples, " +
-                                count_limits(min_fm_samples, max_fm_samples) + " needed");
-    if (result.status < VI_SUCCESS) result.bytes.clear();
-    return result;
+    return read_all(path, min_fm_samples, max_fm_samples, {-1.0, 1.0, "sample"}, "samples",
+                    [](double value, std::size_t, std::string& bytes) {
+                        const auto code = static_cast<unsigned>(
+                            std::min(16383.0, std::floor((value + 1.0) * 8192.0)));
+                        bytes += static_cast<char>(code & 0xFF);
+                        bytes += static_cast<char>(code >> 8);
+                        return Outcome{};
+                    });
 }
 
-Loaded read_symbols(const char* path, std::string_view kind)
+Loaded read_symbols(std::string_view path)
 {
-    Loaded result;
-    WordReader reader(path, kind);
-    if (!reader.open(result)) return result;
-    std::size_t count = 0;
-    // Symbols may stand apart ("0 1 1") or together ("011").
-    const bool read = reader.each_word(result, [&](std::string_view word, int line) {
-        for (const char symbol : word) {
-            if (symbol != '0' && symbol != '1') {
-                reader.fail(result, line,
-                            shown_word(word) + " holds " + shown_word({&symbol, 1}) +
-                                ", symbols are 0 and 1");
-                return false;
-            }
-            if (++count > max_symbols) {
-                reader.fail(result, line, "more than " + std::to_string(max_symbols) + " symbols");
-                return false;
-            }
-            result.bytes += static_cast<char>(symbol - '0');
-        }
-        return true;
-    });
-    if (read && count < min_symbols)
-        reader.fail(result, "no symbols, " + count_limits(min_symbols, max_symbols) + " needed");
-    if (result.status < VI_SUCCESS) result.bytes.clear();
-    return result;
+    return read_all(path, min_symbols, max_symbols, {0.0, 1.0, "symbol"}, "symbols",
+                    [path](double value, std::size_t line, std::string& bytes) {
+                        if (value != 0.0 && value != 1.0)
+                            return Outcome{KX7468K_ERROR_FILE_FORMAT,
+                                           "Symbol " + format_real(value) + " not 0 or 1 on line " +
+                                               format_integer(static_cast<long long>(line)) +
+                                               " of " + std::string(shown_name(path))};
+                        bytes += static_cast<char>(value == 1.0 ? 1 : 0);
+                        return Outcome{};
+                    });
 }
 
 }  // namespace kx7468k::detail::files

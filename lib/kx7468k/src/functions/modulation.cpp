@@ -49,11 +49,11 @@ ViStatus load_file(const char* name, ViSession session, ViConstString fileName, 
         name, {arg(session), arg(fileName)},
         [&] {
             return on_session(session, [&](Link& link) -> ViStatus {
-                if (!fileName || !*fileName) return KX7468K_ERROR_PARAMETER2;
+                if (!fileName) return KX7468K_ERROR_PARAMETER2;
                 KX_TRY(require(link, *c.needs, "modulation data"));
                 files::Loaded loaded = read(fileName);
-                if (loaded.status < VI_SUCCESS)
-                    return link.fail(loaded.status, std::move(loaded.message));
+                if (!loaded.outcome.ok())
+                    return link.fail(loaded.outcome.status, std::move(loaded.outcome.text));
                 return link.set_block(c, loaded.bytes);
             });
         },
@@ -61,10 +61,10 @@ ViStatus load_file(const char* name, ViSession session, ViConstString fileName, 
 }
 
 ViStatus load_symbols(const char* name, ViSession session, ViConstString fileName,
-                      const Command& c, const char* kind)
+                      const Command& c)
 {
     return load_file(name, session, fileName, c,
-                     [kind](const char* path) { return files::read_symbols(path, kind); });
+                     [](const char* path) { return files::read_symbols(path); });
 }
 
 // One period of a modulating waveform at phase x (0 to 1), from -1 to 1.
@@ -218,8 +218,8 @@ ViStatus kx7468k_ArbAmplitudeModulation(ViSession session, ViReal64 percent,
                     const double x = static_cast<double>(i) / static_cast<double>(count);
                     const double envelope = (1 + depth * modulating(waveform, x)) / (1 + depth);
                     const double carrier = std::sin(2 * std::numbers::pi * carrierFrequency * t);
-                    const auto point =
-                        static_cast<unsigned>(std::lround(32767.5 * (1 + envelope * carrier)));
+                    const auto point = static_cast<unsigned>(
+                        std::min(16383.0, std::floor((1 + envelope * carrier) * 8192.0)));
                     bytes += static_cast<char>(point & 0xFF);
                     bytes += static_cast<char>(point >> 8);
                 }
@@ -337,7 +337,7 @@ ViStatus kx7468k_query_FSK_marker(ViSession session, ViInt16* marker)
 
 ViStatus kx7468k_load_FSK_data_file(ViSession session, ViConstString fileName)
 {
-    return load_symbols("kx7468k_load_FSK_data_file", session, fileName, cmd::fsk_data, "FSK");
+    return load_symbols("kx7468k_load_FSK_data_file", session, fileName, cmd::fsk_data);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +387,7 @@ ViStatus kx7468k_query_ASK_marker(ViSession session, ViInt16* marker)
 
 ViStatus kx7468k_load_ASK_data_file(ViSession session, ViConstString fileName)
 {
-    return load_symbols("kx7468k_load_ASK_data_file", session, fileName, cmd::ask_data, "ASK");
+    return load_symbols("kx7468k_load_ASK_data_file", session, fileName, cmd::ask_data);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,5 +435,5 @@ ViStatus kx7468k_query_PSK_marker(ViSession session, ViInt16* marker)
 
 ViStatus kx7468k_load_PSK_data_file(ViSession session, ViConstString fileName)
 {
-    return load_symbols("kx7468k_load_PSK_data_file", session, fileName, cmd::psk_data, "PSK");
+    return load_symbols("kx7468k_load_PSK_data_file", session, fileName, cmd::psk_data);
 }
