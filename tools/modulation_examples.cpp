@@ -60,9 +60,8 @@ int main(int argc, char** argv)
                      ec.message().c_str());
         return 1;
     }
-    const bool ok = write(folder / "sine.wvf", sine_samples(64)) &&
-                    write(folder / "pattern.fsk", symbols()) &&
-                    write(folder / "pattern.ask", symbols()) &&
-                    write(folder / "pattern.psk", symbols());
+    const bool ok =
+        write(folder / "sine.wvf", sine_samples(64)) && write(folder / "pattern.fsk", symbols()) &&
+        write(folder / "pattern.ask", symbols()) && write(folder / "pattern.psk", symbols());
     return ok ? 0 : 1;
 }

@@ -60,7 +60,7 @@ struct ChannelState {
     int ask_marker = 1;
     double psk_start = 0, psk_shift = 180, psk_rate = 1e4;
     int psk_marker = 1;
-    std::vector<std::uint16_t> fm_data;  // FM:DATA points, empty until loaded
+    std::vector<std::uint16_t> fm_data;                      // FM:DATA points, empty until loaded
     std::vector<std::uint8_t> fsk_data, ask_data, psk_data;  // symbols 0 and 1
 };
 

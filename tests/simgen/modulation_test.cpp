@@ -66,16 +66,11 @@ TEST(Modulation, OutOfRangeAndAbsentSettingsAreRefused)
         const char* command;
         const char* error;  // start of the first entry
     } cases[] = {
-        {"7468K", "CARR:FREQ 50.1e6", "-222"},
-        {"7468H", "AM:DEPT 50", ""},  // AM on every model
-        {"7468H", "AM:FREQ 100001", "-222"},
-        {"7468H", "CARR:FREQ 1e6", "-113"},
-        {"7467H", "MOD:TYPE AM", "-113"},
-        {"7468", "FSK:DATA #11\x01", "-113"},
-        {"7468K", "FSK:MARK 0", "-222"},
-        {"7468K", "AM:DEPT 50.5", "-224"},
-        {"7468K", "FM:WAV 5", "-222"},
-        {"7468K", "ASK:SHIF -0.1", "-222"},
+        {"7468K", "CARR:FREQ 50.1e6", "-222"}, {"7468H", "AM:DEPT 50", ""},  // AM on every model
+        {"7468H", "AM:FREQ 100001", "-222"},   {"7468H", "CARR:FREQ 1e6", "-113"},
+        {"7467H", "MOD:TYPE AM", "-113"},      {"7468", "FSK:DATA #11\x01", "-113"},
+        {"7468K", "FSK:MARK 0", "-222"},       {"7468K", "AM:DEPT 50.5", "-224"},
+        {"7468K", "FM:WAV 5", "-222"},         {"7468K", "ASK:SHIF -0.1", "-222"},
         {"7400", "FSK:SHIF 50e6", ""},
     };
     for (const auto& c : cases) {

@@ -95,8 +95,8 @@ int browse_data_file(const DataFile& file, int panelHandle, int event)
     if (folder.size() >= MAX_PATHNAME_LEN) folder.clear();  // not cut into another folder
 
     char path[MAX_PATHNAME_LEN] = "";
-    const int chosen = FileSelectPopup(folder.c_str(), file.remembered, file.fileTypes,
-                                       file.title, VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+    const int chosen = FileSelectPopup(folder.c_str(), file.remembered, file.fileTypes, file.title,
+                                       VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
     if (chosen == VAL_EXISTING_FILE_SELECTED) {
         DefaultCtrl(panelHandle, file.box);
         SetCtrlVal(panelHandle, file.box, path);

@@ -34,10 +34,10 @@ struct ModulationPanel {
     int resource;
     int (*wait)(int);
     Bindings rows;
-    int focus;                 // the control apply makes active
-    const DataFile* file;      // nullptr: no data-file box
-    void (*query)();           // opening: the queries, in order
-    void (*show)(int panel);   // opening: model-dependent dimming, or none
+    int focus;                // the control apply makes active
+    const DataFile* file;     // nullptr: no data-file box
+    void (*query)();          // opening: the queries, in order
+    void (*show)(int panel);  // opening: model-dependent dimming, or none
     // apply: the driver calls in order; `fileName` is empty when none is named
     void (*program)(const EnteredValues& entered, const char* fileName);
     // apply: what it records besides the bound values (mode, type, ...)

@@ -82,8 +82,7 @@ const ModulationPanel AM_PANEL = {
                   MODULATION_CURSOR);
             if (is_older_model()) return;
             check(query_into(kx7468k_query_AM_modulation_waveform, current_AM_wave),
-                  "AM Modulation Waveform Query Error", "reading AM waveform ",
-                  MODULATION_CURSOR);
+                  "AM Modulation Waveform Query Error", "reading AM waveform ", MODULATION_CURSOR);
             query_carrier();
         },
     .show =
@@ -98,8 +97,7 @@ const ModulationPanel AM_PANEL = {
                 select_modulation_mode();
                 select_modulation_type(TYPE_AM, "Select Modulation AM Error",
                                        "selecting modulation AM");
-                check(kx7468k_set_AM_modulation_waveform(instrument_session,
-                                                         in.int16(AM_WAVEFORM)),
+                check(kx7468k_set_AM_modulation_waveform(instrument_session, in.int16(AM_WAVEFORM)),
                       "Set AM Waveform Error", "setting AM waveform", MODULATION_CURSOR);
                 set_carrier(in.real64(AM_CARRIER_FREQ), in.int16(AM_BASELINE));
             }
@@ -218,18 +216,27 @@ template <const TypedKind& kind>
 constexpr ModulationPanel typed_panel(int resource, int (*wait)(int), Bindings rows,
                                       const DataFile& file)
 {
-    return {resource,          wait, rows, DATA_FILE_FOCUS, &file, typed_query<kind>, nullptr,
-            typed_program<kind>, typed_record<kind>};
+    return {resource,
+            wait,
+            rows,
+            DATA_FILE_FOCUS,
+            &file,
+            typed_query<kind>,
+            nullptr,
+            typed_program<kind>,
+            typed_record<kind>};
 }
 
 // ---------------------------------------------------------------------------
 // FM
 
-const Binding FM_ROWS[] = {
-    {FM_BASELINE, current_baseline},   {FM_WAVEFORM, current_FM_wave},
-    {FM_CARRIER_FREQ, current_carrier_frequency},
-    {FM_SCLK, current_FM_sclock},      {FM_FREQUENCY, current_FM_frequency},
-    {FM_MARKER, current_FM_marker},    {FM_DEVIATION, current_FM_deviation}};
+const Binding FM_ROWS[] = {{FM_BASELINE, current_baseline},
+                           {FM_WAVEFORM, current_FM_wave},
+                           {FM_CARRIER_FREQ, current_carrier_frequency},
+                           {FM_SCLK, current_FM_sclock},
+                           {FM_FREQUENCY, current_FM_frequency},
+                           {FM_MARKER, current_FM_marker},
+                           {FM_DEVIATION, current_FM_deviation}};
 const DataFile FM_FILE = {
     FM_FILE_NAME,
     ".wvf",

@@ -60,8 +60,7 @@ ViStatus load_file(const char* name, ViSession session, ViConstString fileName, 
         no_outputs);
 }
 
-ViStatus load_symbols(const char* name, ViSession session, ViConstString fileName,
-                      const Command& c)
+ViStatus load_symbols(const char* name, ViSession session, ViConstString fileName, const Command& c)
 {
     return load_file(name, session, fileName, c,
                      [](const char* path) { return files::read_symbols(path); });
@@ -117,8 +116,8 @@ ViStatus kx7468k_set_carrier_baseline(ViSession session, ViInt16 baseline)
 
 ViStatus kx7468k_query_carrier_baseline(ViSession session, ViInt16* baseline)
 {
-    return query_int16("kx7468k_query_carrier_baseline", session, "baseline",
-                       cmd::carrier_baseline, baseline, 0, baselines - 1);
+    return query_int16("kx7468k_query_carrier_baseline", session, "baseline", cmd::carrier_baseline,
+                       baseline, 0, baselines - 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -132,8 +131,7 @@ ViStatus kx7468k_amplitude_modulation(ViSession session, ViInt16 percent, ViInt3
 }
 
 // The frequency is a 32-bit whole number, beyond what the common outputs read.
-ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent,
-                                            ViInt32* frequency)
+ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent, ViInt32* frequency)
 {
     return observed(
         "kx7468k_amplitude_modulation_query", {arg(session)},
@@ -149,8 +147,8 @@ ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent,
                 const auto number = parse_integer(reply);
                 if (!number) return link.invalid_response(asked, "not an integer: " + shown(reply));
                 if (*number < INT32_MIN || *number > INT32_MAX)
-                    return link.invalid_response(asked, format_integer(*number) +
-                                                            " outside 32 bits");
+                    return link.invalid_response(asked,
+                                                 format_integer(*number) + " outside 32 bits");
                 *percent = depth;
                 *frequency = static_cast<ViInt32>(*number);
                 return VI_SUCCESS;
@@ -204,9 +202,8 @@ ViStatus kx7468k_ArbAmplitudeModulation(ViSession session, ViReal64 percent,
                 // length is moved to the nearest that does.
                 const long long most = memory_points_of(session);
                 const double wanted = std::round(clockIn / modulationFrequency);
-                const long long count = static_cast<long long>(
-                    std::clamp(wanted, static_cast<double>(min_arb_am_points),
-                               static_cast<double>(most)));
+                const long long count = static_cast<long long>(std::clamp(
+                    wanted, static_cast<double>(min_arb_am_points), static_cast<double>(most)));
                 if (static_cast<double>(count) != wanted)
                     clock = static_cast<double>(count) * modulationFrequency;
 
