@@ -294,3 +294,76 @@ ViStatus kx7468k_set_active_segment(ViSession session, ViInt16 segment);
 // Defines segments 1 to count with the first count lengths (points), as a
 // binary block; the other segments are left as they are.
 ViStatus kx7468k_load_segment_binary(ViSession session, ViInt16 count, const ViInt32 lengths[]);
+// Modulation: carrier, AM and arbitrary AM, FM, FSK, ASK, PSK.  The older
+// models (7468, 7468H, 7467H) have only the AM depth and frequency; the rest
+// is refused there with KX7468K_ERROR_NOT_SUPPORTED.  Data files:
+// docs/data-files.md.
+
+// 0 off, 1 AM, 2 FM, 3 sweep, 4 FSK, 5 ASK, 6 PSK, 7 FHOP, 8 AHOP, 9 3D, 10 arbitrary AM
+ViStatus kx7468k_set_modulation_type(ViSession session, ViInt16 type);
+ViStatus kx7468k_set_carrier_frequency(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_carrier_frequency(ViSession session, ViReal64* frequency);
+// 0 carrier, 1 DC level (what the output holds while no data is keyed)
+ViStatus kx7468k_set_carrier_baseline(ViSession session, ViInt16 baseline);
+ViStatus kx7468k_query_carrier_baseline(ViSession session, ViInt16* baseline);
+
+// Depth in percent, modulation frequency in whole Hz.
+ViStatus kx7468k_amplitude_modulation(ViSession session, ViInt16 percent, ViInt32 frequency);
+ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent,
+                                            ViInt32* frequency);
+// 0 sine, 1 triangle, 2 square, 3 ramp
+ViStatus kx7468k_set_AM_modulation_waveform(ViSession session, ViInt16 waveform);
+ViStatus kx7468k_query_AM_modulation_waveform(ViSession session, ViInt16* waveform);
+// Builds one period of the modulating waveform (0 sine, 1 triangle, 2 square,
+// 3 ramp) amplitude-modulating a sine carrier into `segment` at the sample
+// clock *sampleClock.  When that clock gives a period shorter than 16 points
+// or longer than the model's waveform memory, the clock is moved to the
+// nearest one that fits; *sampleClock and *points then say what was used.
+ViStatus kx7468k_ArbAmplitudeModulation(ViSession session, ViReal64 percent,
+                                        ViReal64 carrierFrequency, ViReal64 modulationFrequency,
+                                        ViInt16 segment, ViInt32* points, ViReal64* sampleClock,
+                                        ViInt16 waveform);
+
+ViStatus kx7468k_set_FM_frequency_deviation(ViSession session, ViReal64 deviation);
+ViStatus kx7468k_query_FM_frequency_deviation(ViSession session, ViReal64* deviation);
+// 0 sine, 1 triangle, 2 square, 3 ramp, 4 the loaded FM data
+ViStatus kx7468k_set_FM_modulation_waveform(ViSession session, ViInt16 waveform);
+ViStatus kx7468k_query_FM_modulation_waveform(ViSession session, ViInt16* waveform);
+ViStatus kx7468k_set_FM_modulation_frequency(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_FM_modulation_frequency(ViSession session, ViReal64* frequency);
+ViStatus kx7468k_set_FM_modulation_SCLK(ViSession session, ViReal64 sampleClock);
+ViStatus kx7468k_query_FM_modulation_SCLK(ViSession session, ViReal64* sampleClock);
+// The marker frequency, in Hz.
+ViStatus kx7468k_set_FM_marker(ViSession session, ViReal64 marker);
+ViStatus kx7468k_query_FM_marker(ViSession session, ViReal64* marker);
+ViStatus kx7468k_load_FM_Arb_waveform_from_file(ViSession session, ViConstString fileName);
+
+ViStatus kx7468k_set_FSK_shifted_frequency(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_FSK_shifted_frequency(ViSession session, ViReal64* frequency);
+ViStatus kx7468k_set_FSK_baud(ViSession session, ViReal64 baud);
+ViStatus kx7468k_query_FSK_baud(ViSession session, ViReal64* baud);
+// Markers of the keyed modulations: the symbol (1, 2, ...) at which the
+// marker output pulses.
+ViStatus kx7468k_set_FSK_marker(ViSession session, ViInt16 marker);
+ViStatus kx7468k_query_FSK_marker(ViSession session, ViInt16* marker);
+ViStatus kx7468k_load_FSK_data_file(ViSession session, ViConstString fileName);
+
+ViStatus kx7468k_set_ASK_start_amplitude(ViSession session, ViReal64 amplitude);
+ViStatus kx7468k_query_ASK_start_amplitude(ViSession session, ViReal64* amplitude);
+ViStatus kx7468k_set_ASK_shifted_amplitude(ViSession session, ViReal64 amplitude);
+ViStatus kx7468k_query_ASK_shifted_amplitude(ViSession session, ViReal64* amplitude);
+ViStatus kx7468k_set_ASK_baud(ViSession session, ViReal64 baud);
+ViStatus kx7468k_query_ASK_baud(ViSession session, ViReal64* baud);
+ViStatus kx7468k_set_ASK_marker(ViSession session, ViInt16 marker);
+ViStatus kx7468k_query_ASK_marker(ViSession session, ViInt16* marker);
+ViStatus kx7468k_load_ASK_data_file(ViSession session, ViConstString fileName);
+
+ViStatus kx7468k_set_PSK_start_phase(ViSession session, ViReal64 phase);
+ViStatus kx7468k_query_PSK_start_phase(ViSession session, ViReal64* phase);
+ViStatus kx7468k_set_PSK_shifted_phase(ViSession session, ViReal64 phase);
+ViStatus kx7468k_query_PSK_shifted_phase(ViSession session, ViReal64* phase);
+ViStatus kx7468k_set_PSK_rate(ViSession session, ViReal64 rate);
+ViStatus kx7468k_query_PSK_rate(ViSession session, ViReal64* rate);
+ViStatus kx7468k_set_PSK_marker(ViSession session, ViInt16 marker);
+ViStatus kx7468k_query_PSK_marker(ViSession session, ViInt16* marker);
+ViStatus kx7468k_load_PSK_data_file(ViSession session, ViConstString fileName);

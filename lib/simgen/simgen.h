@@ -86,6 +86,20 @@ struct ChannelState {
     int wave_resolution = 0;      // 0 14-bit, 1 12-bit, 2 10-bit, 3 8-bit
     int shared_flag = 0;
     // Sequences and the segment table
+    // Modulation: carrier, AM, FM and the keyed types with their loaded data
+    double carrier_frequency = 1e6;
+    int carrier_baseline = 0;
+    int am_depth = 50, am_frequency = 100, am_waveform = 0;
+    double fm_deviation = 1e5, fm_frequency = 1e4, fm_sample_clock = 1e6, fm_marker = 1e6;
+    int fm_waveform = 0;
+    double fsk_shift = 1e5, fsk_baud = 1e4;
+    int fsk_marker = 1;
+    double ask_start = 5, ask_shift = 1, ask_baud = 1e4;
+    int ask_marker = 1;
+    double psk_start = 0, psk_shift = 180, psk_rate = 1e4;
+    int psk_marker = 1;
+    std::vector<std::uint16_t> fm_data;                      // FM:DATA points, empty until loaded
+    std::vector<std::uint8_t> fsk_data, ask_data, psk_data;  // symbols 0 and 1
 };
 
 // Settings of the instrument as a whole.

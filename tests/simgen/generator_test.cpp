@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"7468K", "FREQ 1,", "-100,\"Command error; FREQ 1,\""},
         ErrorCase{"7468K", "INST::SEL 1", "-100,\"Command error; INST::SEL 1\""},
         ErrorCase{"7468K", "BOGUS 1", "-113,\"Undefined header; BOGUS 1\""},
-        ErrorCase{"7468K", "FREQU 1e6", "-113,\"Undefined header; FREQU 1e6\""},    // neither form
-        ErrorCase{"7468K", "MOD:TYPE 1", "-113,\"Undefined header; MOD:TYPE 1\""},  // query only
+        ErrorCase{"7468K", "FREQU 1e6", "-113,\"Undefined header; FREQU 1e6\""},  // neither form
+        ErrorCase{"7468H", "MOD:TYPE AM", "-113,\"Undefined header; MOD:TYPE AM\""},  // no MOD mode
         ErrorCase{"7468K", "*IDN", "-113,\"Undefined header; *IDN\""},
         ErrorCase{"7468K", "SQU:DCYC 50.5", "-224,\"Illegal parameter value; SQU:DCYC 50.5\""},
         ErrorCase{"7468K", "SQU:DCYC 0", "-222,\"Data out of range; SQU:DCYC 0\""},

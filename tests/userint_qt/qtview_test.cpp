@@ -680,6 +680,7 @@ TEST(FileDialogFilter, TypeListsBecomeOneQtFilter)
         {" *.hop ; *.hpf ;", "Files (*.hop *.hpf)"},
         {"", "All files (*)"},
         {";;", "All files (*)"},
+        {"FM Data Files (*.wvf)", "FM Data Files (*.wvf)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(userint::qt::file_dialog_filter(c.types), c.filter) << c.types;

@@ -407,14 +407,35 @@ private:
         press_in("COUNTER: Exit", counter, QStringLiteral("Exit"));
         main_panel_back("COUNTER");
 
-        // Each modulation type closes with a refresh that shows the mode the
-        // panels above left, so the modulation mode is chosen before each.
-        for (const char* type :
-             {"OFF", "AM", "FM", "SWEEP", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARB.AM"}) {
+        // Each modulation type closes with a refresh that may show another
+        // mode, so the modulation mode is chosen before each.  A type with a
+        // panel is applied and left; the others say they are not available.
+        const Panel modulations[] = {
+            {"OFF", "Modulation Off"},
+            {"AM", "Amplitude Modulation"},
+            {"FM", "Frequency Modulation"},
+            {"SWEEP", nullptr},
+            {"FSK", "Frequency Shift Keying"},
+            {"ASK", "Amplitude Shift Keying"},
+            {"PSK", "Phase Shift Keying"},
+            {"FHOP", nullptr},
+            {"AHOP", nullptr},
+            {"3D", nullptr},
+            {"ARB.AM", "Arbitrary Amplitude Modulation"},
+        };
+        for (const Panel& p : modulations) {
+            const char* type = p.row;
             const QString t = QString::fromLatin1(type);
             when(
                 std::string("function mode MODULATION for ") + type,
                 [] { return only_main_panel(); }, row(functionMode, QStringLiteral("MODULATION")));
+            if (p.title) {
+                dialog(
+                    std::string("modulation type ") + type,
+                    [waveform, t] { return has_row(waveform, t) && row(waveform, t)(); },
+                    QString::fromLatin1(p.title), QStringLiteral("Exit"), true);
+                continue;
+            }
             when(
                 std::string("modulation type ") + type,
                 [waveform, t] { return only_main_panel() && has_row(waveform, t); },

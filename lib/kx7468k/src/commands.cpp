@@ -110,6 +110,33 @@ const Command sequence_select         {"SEQ:SEL",   T::integer};
 const Command sequence_advance        {"SEQ:ADV",   T::integer};
 const Command sequence_sync_type      {"SEQ:SYNC",  T::integer, C::sequence_sync_type};
 const Command segment_table           {"SEGM:DATA", T::block};
+// Modulation (the older models have AM depth and frequency alone)
+const Command modulation_type_setting {"MOD:TYPE", T::name, C::extended_function_modes};
+const Command carrier_frequency {"CARR:FREQ", T::real,    C::extended_function_modes};
+const Command carrier_baseline  {"CARR:BAS",  T::integer, C::extended_function_modes};
+const Command am_depth          {"AM:DEPT",   T::integer};
+const Command am_frequency      {"AM:FREQ",   T::integer};
+const Command am_waveform       {"AM:WAV",    T::integer, C::extended_function_modes};
+const Command fm_deviation      {"FM:DEV",    T::real,    C::extended_function_modes};
+const Command fm_waveform       {"FM:WAV",    T::integer, C::extended_function_modes};
+const Command fm_frequency      {"FM:FREQ",   T::real,    C::extended_function_modes};
+const Command fm_sample_clock   {"FM:SCLK",   T::real,    C::extended_function_modes};
+const Command fm_marker         {"FM:MARK",   T::real,    C::extended_function_modes};
+const Command fm_data           {"FM:DATA",   T::block,   C::extended_function_modes};
+const Command fsk_shift         {"FSK:SHIF",  T::real,    C::extended_function_modes};
+const Command fsk_baud          {"FSK:BAUD",  T::real,    C::extended_function_modes};
+const Command fsk_marker        {"FSK:MARK",  T::integer, C::extended_function_modes};
+const Command fsk_data          {"FSK:DATA",  T::block,   C::extended_function_modes};
+const Command ask_start         {"ASK:STAR",  T::real,    C::extended_function_modes};
+const Command ask_shift         {"ASK:SHIF",  T::real,    C::extended_function_modes};
+const Command ask_baud          {"ASK:BAUD",  T::real,    C::extended_function_modes};
+const Command ask_marker        {"ASK:MARK",  T::integer, C::extended_function_modes};
+const Command ask_data          {"ASK:DATA",  T::block,   C::extended_function_modes};
+const Command psk_start         {"PSK:STAR",  T::real,    C::extended_function_modes};
+const Command psk_shift         {"PSK:SHIF",  T::real,    C::extended_function_modes};
+const Command psk_rate          {"PSK:RATE",  T::real,    C::extended_function_modes};
+const Command psk_marker        {"PSK:MARK",  T::integer, C::extended_function_modes};
+const Command psk_data          {"PSK:DATA",  T::block,   C::extended_function_modes};
 // clang-format on
 }  // namespace cmd
 
@@ -163,6 +190,8 @@ const Enumeration gate_modes{cmd::gate_mode, "gate mode", 0, gate_mode_choices};
 const Enumeration output_trigger_sources{cmd::output_trigger_source, "output trigger source", 0,
                                          output_trigger_source_choices};
 const Enumeration sync_sources{cmd::sync_source, "sync source", 1, sync_source_choices};
+const Enumeration modulation_type_settings{cmd::modulation_type_setting, "modulation type", 0,
+                                           modulation_type_choices};
 
 const Choice* choice_of(const Enumeration& e, int code)
 {

@@ -57,6 +57,13 @@ extern const Command trace_define, trace_delete;
 extern const Command sequence_define, sequence_define_advance, sequence_data;
 extern const Command sequence_delete, sequence_select, sequence_advance, sequence_sync_type;
 extern const Command segment_table;
+// Modulation: carrier, AM, FM and the keyed modulations with their data
+extern const Command modulation_type_setting, carrier_frequency, carrier_baseline;
+extern const Command am_depth, am_frequency, am_waveform;
+extern const Command fm_deviation, fm_waveform, fm_frequency, fm_sample_clock, fm_marker, fm_data;
+extern const Command fsk_shift, fsk_baud, fsk_marker, fsk_data;
+extern const Command ask_start, ask_shift, ask_baud, ask_marker, ask_data;
+extern const Command psk_start, psk_shift, psk_rate, psk_marker, psk_data;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
@@ -81,6 +88,8 @@ extern const Enumeration trigger_slopes;          // NEG, POS, 0 … 1
 extern const Enumeration gate_modes;              // ASYN, SYNC, 0 … 1
 extern const Enumeration output_trigger_sources;  // INT … LCOM, 0 … 3
 extern const Enumeration sync_sources;            // BIT … ZERO, 1 … 6
+// Setting the type: the older models can only be asked for it.
+extern const Enumeration modulation_type_settings;
 
 // The choice of `code`, nullptr when it has none.
 const Choice* choice_of(const Enumeration& e, int code);

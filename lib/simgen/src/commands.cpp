@@ -597,6 +597,71 @@ Next load_segment_data(const Context& c)
 }
 
 // ---------------------------------------------------------------------------
+// Modulation
+
+// MOD:TYPE is asked on every model; only the models with the modulation
+// function mode can set it.
+Next set_modulation_type(const Context& c)
+{
+    if (!has(c.in.model, Capability::extended)) return c.fail(undefined_header);
+    return set_named(c);
+}
+
+constexpr std::size_t most_fm_points = 16384, least_fm_points = 2;
+constexpr std::size_t most_symbols = 4096;
+
+std::string block_of(const std::string& bytes)
+{
+    const std::string length = std::to_string(bytes.size());
+    return "#" + std::to_string(length.size()) + length + bytes;
+}
+
+// FM:DATA: the modulating waveform as 16-bit little-endian points.
+Next set_fm_data(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block || p.value.size() % 2 != 0) return c.fail(data_type_error);
+    const std::size_t count = p.value.size() / 2;
+    if (count < least_fm_points || count > most_fm_points) return c.fail(data_out_of_range);
+    std::vector<std::uint16_t> points(count);
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(p.value[2 * i]) |
+                                               static_cast<unsigned char>(p.value[2 * i + 1]) << 8);
+    c.channel().fm_data = std::move(points);
+    return Next::go_on;
+}
+
+Next query_fm_data(const Context& c)
+{
+    std::string bytes;
+    for (std::uint16_t point : c.channel().fm_data) {
+        bytes += static_cast<char>(point & 0xFF);
+        bytes += static_cast<char>(point >> 8);
+    }
+    return c.reply(block_of(bytes));
+}
+
+// FSK:DATA, ASK:DATA, PSK:DATA: one byte a symbol, 0 or 1.
+template <std::vector<std::uint8_t> ChannelState::*member>
+Next set_symbols(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    if (p.kind != Parameter::Kind::block) return c.fail(data_type_error);
+    if (p.value.empty() || p.value.size() > most_symbols) return c.fail(data_out_of_range);
+    for (const char symbol : p.value)
+        if (symbol != 0 && symbol != 1) return c.fail(illegal_value);
+    c.channel().*member = std::vector<std::uint8_t>(p.value.begin(), p.value.end());
+    return Next::go_on;
+}
+
+template <std::vector<std::uint8_t> ChannelState::*member>
+Next query_symbols(const Context& c)
+{
+    const auto& symbols = c.channel().*member;
+    return c.reply(block_of(std::string(symbols.begin(), symbols.end())));
+}
+
+// ---------------------------------------------------------------------------
 // Row makers
 
 constexpr Row query_only(Path path, Handler query) { return {.path = path, .query = query}; }
@@ -698,7 +763,8 @@ constexpr Row rows[] = {
         .handled_by(query_number, select_channel),
     named({"FUNCtion", "MODE"}, &C::function_mode, function_modes),
     named({"FUNCtion", "SHAPe"}, &C::shape, shapes).handled_by(query_shape, set_shape),
-    named({"MODulation", "TYPE"}, &C::modulation_type, modulation_types).query_only(),
+    named({"MODulation", "TYPE"}, &C::modulation_type, modulation_types)
+        .handled_by(query_named, set_modulation_type),
     number({"FREQuency"}, &C::frequency, ModelLimit::frequency),
     number({"VOLTage"}, &C::amplitude, 0.01, 16),
     number({"VOLTage", "OFFSet"}, &C::offset, -8, 8),
@@ -813,6 +879,43 @@ constexpr Row rows[] = {
     number({"SEQuence", "SELect"}, &SequenceTable::selected, ModelLimit::sequences),
     number({"SEQuence", "ADVance"}, &SequenceTable::advance_mode, 0, 3),
     number({"SEQuence", "SYNC"}, &SequenceTable::sync_type, 0, 1).needing(Capability::extended),
+    // Modulation: the older models have the AM depth and frequency alone
+    number({"CARRier", "FREQuency"}, &C::carrier_frequency, ModelLimit::frequency)
+        .needing(Capability::extended),
+    number({"CARRier", "BASeline"}, &C::carrier_baseline, 0, 1).needing(Capability::extended),
+    number({"AM", "DEPTh"}, &C::am_depth, 0, 100),
+    number({"AM", "FREQuency"}, &C::am_frequency, 1, 100000),
+    number({"AM", "WAVeform"}, &C::am_waveform, 0, 3).needing(Capability::extended),
+    number({"FM", "DEViation"}, &C::fm_deviation, 1e-3, 25e6).needing(Capability::extended),
+    number({"FM", "WAVeform"}, &C::fm_waveform, 0, 4).needing(Capability::extended),
+    number({"FM", "FREQuency"}, &C::fm_frequency, 1e-3, 1e5).needing(Capability::extended),
+    number({"FM", "SCLK"}, &C::fm_sample_clock, 1, 2e6).needing(Capability::extended),
+    number({"FM", "MARKer"}, &C::fm_marker, ModelLimit::frequency).needing(Capability::extended),
+    Row{.path = {"FM", "DATA"}, .query = query_fm_data, .set = set_fm_data}.needing(
+        Capability::extended),
+    number({"FSK", "SHIFt"}, &C::fsk_shift, ModelLimit::frequency).needing(Capability::extended),
+    number({"FSK", "BAUD"}, &C::fsk_baud, 1, 10e6).needing(Capability::extended),
+    number({"FSK", "MARKer"}, &C::fsk_marker, 1, 4096).needing(Capability::extended),
+    Row{.path = {"FSK", "DATA"},
+        .query = query_symbols<&C::fsk_data>,
+        .set = set_symbols<&C::fsk_data>}
+        .needing(Capability::extended),
+    number({"ASK", "STARt"}, &C::ask_start, 0, 16).needing(Capability::extended),
+    number({"ASK", "SHIFt"}, &C::ask_shift, 0, 16).needing(Capability::extended),
+    number({"ASK", "BAUD"}, &C::ask_baud, 1, 10e6).needing(Capability::extended),
+    number({"ASK", "MARKer"}, &C::ask_marker, 1, 4096).needing(Capability::extended),
+    Row{.path = {"ASK", "DATA"},
+        .query = query_symbols<&C::ask_data>,
+        .set = set_symbols<&C::ask_data>}
+        .needing(Capability::extended),
+    number({"PSK", "STARt"}, &C::psk_start, -360, 360).needing(Capability::extended),
+    number({"PSK", "SHIFt"}, &C::psk_shift, -360, 360).needing(Capability::extended),
+    number({"PSK", "RATE"}, &C::psk_rate, 1, 10e6).needing(Capability::extended),
+    number({"PSK", "MARKer"}, &C::psk_marker, 1, 4096).needing(Capability::extended),
+    Row{.path = {"PSK", "DATA"},
+        .query = query_symbols<&C::psk_data>,
+        .set = set_symbols<&C::psk_data>}
+        .needing(Capability::extended),
 };
 
 // The time check adds up real channel settings.

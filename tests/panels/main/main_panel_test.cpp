@@ -261,8 +261,8 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
     };
     const Row rows[] = {
         {2, -1, "The sweep panel is not available in this version of the front panel."},
-        {4, 2, "The FM panel is not available in this version of the front panel."},
-        {4, 10, "The arbitrary AM panel is not available in this version of the front panel."},
+        {4, 7, "The FHOP panel is not available in this version of the front panel."},
+        {4, 9, "The 3D modulation panel is not available in this version of the front panel."},
     };
     start_demo();
     for (const Row& row : rows) {

@@ -698,6 +698,10 @@ void QtView::keep_painted()
 
 std::string file_dialog_filter(const std::string& typeList)
 {
+    // A described list ("FM Data Files (*.wvf)") is already the dialog's form.
+    const QString described = qs(typeList).trimmed();
+    if (described.endsWith(QLatin1Char(')')) && described.indexOf(QLatin1Char('(')) > 0)
+        return described.toStdString();
     QStringList patterns;
     for (const QString& part : qs(typeList).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString pattern = part.trimmed();

@@ -1,0 +1,65 @@
+// The pattern every modulation panel follows: open (queries, show, modal
+// wait, refresh), apply (focus, read, data-file check, driver calls in the
+// panel's order, store), browse for a data file, and the carrier calls
+// with their shared texts.  A panel is a ModulationPanel row; its queries
+// and calls stay explicit in its own functions.
+#pragma once
+
+#include "binding.h"
+#include "check.h"
+#include "settings.h"
+#include "visa.h"
+
+// The modulation panels go on talking to the generator after a failed
+// call, so the busy cursor comes back on after each report.
+inline constexpr CursorAfterReport MODULATION_CURSOR = CursorAfterReport::BackOn;
+
+inline constexpr ViInt16 MODULATION_MODE = 4;
+inline constexpr ViInt16 ARBITRARY_MODE = 1;
+// The panels with a data-file box give the focus to control 3 on apply.
+inline constexpr int DATA_FILE_FOCUS = 3;
+
+// A panel's data file: its box, the extension it takes, the refusal text,
+// the name remembered from the last apply and the browse popup's texts.
+struct DataFile {
+    int box;
+    const char* extension;  // ".wvf", compared ignoring case
+    const char* message;    // shown when the extension does not match
+    char* remembered;       // current_fm_filename, ...
+    const char* title;      // of the browse popup
+    const char* fileTypes;  // of the browse popup
+};
+
+struct ModulationPanel {
+    int resource;
+    int (*wait)(int);
+    Bindings rows;
+    int focus;                // the control apply makes active
+    const DataFile* file;     // nullptr: no data-file box
+    void (*query)();          // opening: the queries, in order
+    void (*show)(int panel);  // opening: model-dependent dimming, or none
+    // apply: the driver calls in order; `fileName` is empty when none is named
+    void (*program)(const EnteredValues& entered, const char* fileName);
+    // apply: what it records besides the bound values (mode, type, ...)
+    void (*record)(const EnteredValues& entered);
+};
+
+int open_modulation_panel(const ModulationPanel& panel);
+int apply_modulation_panel(const ModulationPanel& panel, int panelHandle, int event);
+int browse_data_file(const DataFile& file, int panelHandle, int event);
+
+// The data-file name check.  Empty: nothing to load.  Refused: a popup
+// said why (extension, or longer than a file-name buffer takes).
+enum class FileNameCheck { Empty, Accepted, Refused };
+FileNameCheck check_data_file_name(const char* name, const DataFile& file);
+// Longest name a data-file box takes (the settings keep 512 characters).
+inline constexpr std::size_t MAX_DATA_FILE_NAME = SETTING_TEXT_LEN - 1;
+
+// Shared calls and their texts.
+void query_carrier();
+void select_modulation_mode();
+void select_modulation_type(ViInt16 type, const char* title, const char* phrase);
+void set_carrier(double frequency, ViInt16 baseline,
+                 const char* baselineTitle = "Set Carrier Baseline Error");
+// Records function mode 4 and the type.
+void record_modulation(ViInt16 type);
