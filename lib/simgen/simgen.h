@@ -5,6 +5,7 @@
 
 #include "simbus.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,8 @@ struct Config {
     int logical_address = 1;
     int manufacturer_id = 3412;
     int model_code = -1;  // -1: derived from the model (7468, 7467, 7400, ...)
+    // A slow generator: each reply is ready only this long after its message.
+    int reply_delay_ms = 0;
 };
 
 namespace detail {
@@ -48,6 +51,13 @@ struct ChannelState {
     int sinc_ncycle = 10, gauss_exponent = 10, exponential_exponent = -10;
     int dc_percent = 100;
     double dc_level = 5.0;
+    // Sweep
+    int sweep_function = 1;   // 1 SIN, 2 TRI, 3 SQU
+    int sweep_direction = 0;  // 0 UP, 1 DOWN
+    int sweep_spacing = 0;    // 0 LIN, 1 LOG
+    int sweep_step = 20;
+    double sweep_time = 0.001;
+    double sweep_start = 10e3, sweep_stop = 1e6, sweep_raster = 1e6, sweep_marker = 505e3;
 };
 
 // Settings of the instrument as a whole.
@@ -55,6 +65,7 @@ struct InstrumentState {
     int active_channel = 1;  // 1-based
     int instrument_mode = 0;
     int format_mode = 0;
+    int service_request_enable = 0;  // *SRE
 };
 
 // Waveform memory of one channel: segments of 16-bit sample points, kept as
@@ -91,6 +102,7 @@ public:
     // visa::sim::Device
     bool attribute(ViAttr attr, ViAttrState& value) const override;
     bool can_open() const override;
+    bool session_attribute_fails(ViAttr attr) const override;
     void write_message(const std::string& message) override;
     bool read_message(std::string& reply) override;
 
@@ -120,7 +132,9 @@ public:
     void set_silent(bool silent);                        // no replies at all: reads time out
     void set_refuse_open(bool refuse);                   // viOpen fails
     void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
+                                                         // (VI_ATTR_TMO_VALUE too)
     void set_garbled_replies(bool garbled);              // every reply is "#garbled" instead
+    void set_reply_delay(int milliseconds);              // replies to later messages come later
 
     // Model facts the generator acts on (its model table: src/models.cpp).
     int model_code() const;             // VI_ATTR_MODEL_CODE
@@ -143,7 +157,11 @@ private:
     const detail::Model* model_;
     State state_;
     std::deque<std::string> errors_;
-    std::deque<std::string> replies_;
+    struct Reply {
+        std::string text;
+        std::chrono::steady_clock::time_point ready;  // a slow generator answers later
+    };
+    std::deque<Reply> replies_;
     std::deque<std::string> received_;
     bool silent_ = false, refuse_open_ = false, garbled_ = false;
     std::vector<ViAttr> failing_attributes_;
@@ -157,7 +175,7 @@ std::shared_ptr<Generator> add_generator(const Config& config);
 // The bus setting a user gives in KX7468_SIMBUS: entries separated by ';',
 // each a resource string followed by ',key=value' fields:
 //   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
-// keys: model, fw, slot, la, manf, code, serial, maker.  Returns false with a
+// keys: model, fw, slot, la, manf, code, serial, maker, delay.  Returns false with a
 // message naming the bad entry, and nothing in `out`, when any entry is bad.
 // Guide: docs/simulated-bus.md.
 bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);

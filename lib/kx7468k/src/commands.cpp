@@ -43,6 +43,17 @@ const Command dc_percent        {"DC:AMPL",   T::integer};
 const Command dc_level          {"DC:LEV",    T::real,    C::dc_level};
 const Command trace_select      {"TRAC:SEL",  T::integer};
 const Command trace_data        {"TRAC:DATA", T::block};
+// Sweep
+const Command sweep_function    {"SWE:FUNC",  T::name};
+const Command sweep_time        {"SWE:TIME",  T::real};
+const Command sweep_step        {"SWE:STEP",  T::integer};
+const Command sweep_direction   {"SWE:DIR",   T::name};
+const Command sweep_spacing     {"SWE:SPAC",  T::name};
+const Command sweep_start       {"SWE:STAR",  T::real};
+const Command sweep_stop        {"SWE:STOP",  T::real};
+const Command sweep_raster      {"SWE:RAST",  T::real};
+const Command sweep_marker      {"SWE:MARK",  T::real};
+const Command service_request_enable {"*SRE", T::integer};
 // clang-format on
 }  // namespace cmd
 
@@ -72,12 +83,22 @@ const std::array<Choice, 11> modulation_type_choices = {{{"OFF"},
                                                          {"3D"},
                                                          {"ARBAM"}}};
 
+// Sweep
+const std::array<Choice, 3> sweep_function_choices = {{{"SIN"}, {"TRI"}, {"SQU"}}};
+const std::array<Choice, 2> sweep_direction_choices = {{{"UP"}, {"DOWN"}}};
+const std::array<Choice, 2> sweep_spacing_choices = {{{"LIN"}, {"LOG"}}};
+
 }  // namespace
 
 const Enumeration function_modes{cmd::function_mode, "function mode", 0, function_mode_choices};
 const Enumeration shapes{cmd::shape, "shape", 1, shape_choices};
 const Enumeration modulation_types{cmd::modulation_type, "modulation type", 0,
                                    modulation_type_choices};
+// Sweep
+const Enumeration sweep_functions{cmd::sweep_function, "sweep function", 1, sweep_function_choices};
+const Enumeration sweep_directions{cmd::sweep_direction, "sweep direction", 0,
+                                   sweep_direction_choices};
+const Enumeration sweep_spacings{cmd::sweep_spacing, "sweep spacing", 0, sweep_spacing_choices};
 
 const Choice* choice_of(const Enumeration& e, int code)
 {

@@ -37,6 +37,10 @@ extern const Command pulse_delay, pulse_rise, pulse_high, pulse_fall;
 extern const Command ramp_delay, ramp_rise, ramp_fall;
 extern const Command sinc_cycles, gauss_exponent, exp_exponent, dc_percent, dc_level;
 extern const Command trace_select, trace_data;
+// Sweep
+extern const Command sweep_function, sweep_time, sweep_step, sweep_direction, sweep_spacing;
+extern const Command sweep_start, sweep_stop, sweep_raster, sweep_marker;
+extern const Command service_request_enable;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
@@ -54,6 +58,10 @@ struct Enumeration {
 extern const Enumeration function_modes;    // FIX … COUN, 0 … 7
 extern const Enumeration shapes;            // SIN … DC, 1 … 9
 extern const Enumeration modulation_types;  // OFF … ARBAM, 0 … 10
+// Sweep
+extern const Enumeration sweep_functions;   // SIN, TRI, SQU, 1 … 3
+extern const Enumeration sweep_directions;  // UP, DOWN, 0 … 1
+extern const Enumeration sweep_spacings;    // LIN, LOG, 0 … 1
 
 // The choice of `code`, nullptr when it has none.
 const Choice* choice_of(const Enumeration& e, int code);

@@ -17,7 +17,7 @@ using detail::same_text;
 using detail::trim;
 
 constexpr const char* variable = "KX7468_SIMBUS";
-constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker";
+constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker, delay";
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -136,6 +136,8 @@ bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::s
                 if (!number_in(0, 65535, config.manufacturer_id)) return false;
             } else if (key == "code") {
                 if (!number_in(0, 65535, config.model_code)) return false;
+            } else if (key == "delay") {  // a slow generator: milliseconds before each reply
+                if (!number_in(0, detail::max_reply_delay_ms, config.reply_delay_ms)) return false;
             } else {
                 return refuse("unknown key \"" + key + "\" (known keys: " + known_keys + ")");
             }

@@ -93,6 +93,8 @@ constexpr int settings_conflict = -221;
 constexpr int data_out_of_range = -222;
 constexpr int illegal_value = -224;
 
+constexpr double min_sample_clock = 0.1;
+
 // ---------------------------------------------------------------------------
 // Rows
 
@@ -167,7 +169,7 @@ struct Place {
 };
 
 // A limit the model table gives instead of the row.
-enum class ModelLimit { none, frequency, segments };
+enum class ModelLimit { none, frequency, segments, sample_clock };
 
 struct Row {
     Path path{};
@@ -248,6 +250,8 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     case ModelLimit::none: break;
     case ModelLimit::frequency: return {model.min_frequency, model.max_frequency};
     case ModelLimit::segments: return {1, model.segments};
+    // The sweep's sample clock runs up to twice the highest frequency.
+    case ModelLimit::sample_clock: return {min_sample_clock, 2 * model.max_frequency};
     }
     return {row.min, row.max};
 }
@@ -494,6 +498,9 @@ constexpr Name function_modes[] = {
 };
 constexpr Name shapes[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"},      {"PULSe"},
                            {"RAMP"},  {"SINC"},     {"GAUSsian"}, {"EXPonential"}, {"DC"}};
+constexpr Name sweep_functions[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"}};
+constexpr Name sweep_directions[] = {{"UP"}, {"DOWN"}};
+constexpr Name sweep_spacings[] = {{"LINear"}, {"LOGarithmic"}};
 constexpr Name modulation_types[] = {{"OFF"}, {"AM"},   {"FM"},   {"SWE"}, {"FSK"},  {"ASK"},
                                      {"PSK"}, {"FHOP"}, {"AHOP"}, {"3D"},  {"ARBAM"}};
 
@@ -540,6 +547,17 @@ constexpr Row rows[] = {
     number({"DC", "LEVel"}, &C::dc_level, -8, 8).needing(Capability::extended),
     number({"TRACe", "SELect"}, &WaveformMemory::selected, ModelLimit::segments),
     Row{.path = {"TRACe", "DATA"}, .query = query_trace, .set = set_trace},
+    // Sweep
+    named({"SWEep", "FUNCtion"}, &C::sweep_function, sweep_functions),
+    named({"SWEep", "DIRection"}, &C::sweep_direction, sweep_directions),
+    named({"SWEep", "SPACing"}, &C::sweep_spacing, sweep_spacings),
+    number({"SWEep", "STEP"}, &C::sweep_step, 10, 1000),
+    number({"SWEep", "TIME"}, &C::sweep_time, 1e-3, 1000),
+    number({"SWEep", "STARt"}, &C::sweep_start, ModelLimit::frequency),
+    number({"SWEep", "STOP"}, &C::sweep_stop, ModelLimit::frequency),
+    number({"SWEep", "RASTer"}, &C::sweep_raster, ModelLimit::sample_clock),
+    number({"SWEep", "MARKer"}, &C::sweep_marker, ModelLimit::frequency),
+    number({"*SRE"}, &I::service_request_enable, 0, 255),
 };
 
 // The time check adds up real channel settings.
