@@ -360,8 +360,22 @@ private:
             main_panel_back(button);
         }
 
+        // The sweep, as a function mode and as a modulation type.
+        const QString sweep = QStringLiteral("Sweep");
+        dialog("sweep (function mode)", row(functionMode, QStringLiteral("SWEEP")), sweep,
+               QStringLiteral("Exit"), true);
+        when(
+            "function mode MODULATION for SWEEP", [] { return only_main_panel(); },
+            row(functionMode, QStringLiteral("MODULATION")));
+        when(
+            "modulation type SWEEP",
+            [waveform] { return only_main_panel() && has_row(waveform, QStringLiteral("SWEEP")); },
+            row(waveform, QStringLiteral("SWEEP")));
+        press_in("sweep (modulation type): Exit", sweep, QStringLiteral("Exit"));
+        main_panel_back("sweep (modulation type)");
+
         for (const char* mode :
-             {"ARBITRARY", "SWEEP", "SEQUENCE", "DIGITAL PULSE", "HALF CYCLE", "COUNTER"}) {
+             {"ARBITRARY", "SEQUENCE", "DIGITAL PULSE", "HALF CYCLE", "COUNTER"}) {
             when(
                 std::string("function mode ") + mode, [] { return only_main_panel(); },
                 row(functionMode, QString::fromLatin1(mode)));
@@ -373,7 +387,7 @@ private:
         // Each modulation type closes with a refresh that shows the standard
         // mode again, so the modulation mode is chosen before each.
         for (const char* type :
-             {"OFF", "AM", "FM", "SWEEP", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARB.AM"}) {
+             {"OFF", "AM", "FM", "FSK", "ASK", "PSK", "FHOP", "AHOP", "3D", "ARB.AM"}) {
             const QString t = QString::fromLatin1(type);
             when(
                 std::string("function mode MODULATION for ") + type,

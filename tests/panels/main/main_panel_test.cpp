@@ -261,7 +261,6 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
     };
     const Row rows[] = {
         {1, -1, "The arbitrary panel is not available in this version of the front panel."},
-        {2, -1, "The sweep panel is not available in this version of the front panel."},
         {3, -1, "The sequence panel is not available in this version of the front panel."},
         {5, -1, "The digital pulse panel is not available in this version of the front panel."},
         {6, -1, "The half cycle panel is not available in this version of the front panel."},

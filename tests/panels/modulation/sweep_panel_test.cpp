@@ -109,6 +109,12 @@ public:
     }
 };
 
+bool is_ring(const std::string& control)
+{
+    return control == "SWEEP_FUNCTION" || control == "SWEEP_DIRECTION" ||
+           control == "SWEEP_SPACING";
+}
+
 class SweepPanelTest : public fp_test::FrontPanelTest {
 protected:
     void SetUp() override
@@ -136,8 +142,12 @@ protected:
     }
     void enter_values()
     {
-        for (const Field& f : fields())
-            op().set(SWEEP, f.control, f.entered);
+        for (const Field& f : fields()) {
+            if (is_ring(f.control))
+                op().choose(SWEEP, f.control, static_cast<int>(f.entered));
+            else
+                op().set(SWEEP, f.control, f.entered);
+        }
     }
     ViUInt32 session_timeout() const
     {
@@ -268,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"AlreadySweep", 2, false, false, {}},
                       WaitCase{"ReadTimesOut", 0, true, false, {long{SWEEP_ANSWER_TIMEOUT_MS}}},
                       WaitCase{"TimeoutUnreadable", 0, false, true, {-1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& wait) { return std::string(wait.param.name); });
 
 // What the apply stores: function mode 2 always, modulation type 3 only on
 // the newer models, from either list.
@@ -311,9 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoreCase{"7468", false, 1}, StoreCase{"7468H", false, 1},
                       StoreCase{"7467H", false, 1}, StoreCase{"7468K", false, 3},
                       StoreCase{"7468K", true, 3}, StoreCase{"74681H", true, 3}),
-    [](const auto& info) {
-        return std::string(info.param.model) +
-               (info.param.fromModulationList ? "_ModulationList" : "_FunctionModeList");
+    [](const auto& store) {
+        return std::string(store.param.model) +
+               (store.param.fromModulationList ? "_ModulationList" : "_FunctionModeList");
     });
 
 // Each failed query is reported and its setting keeps its value; each failed
@@ -450,7 +460,7 @@ TEST_F(SweepPanelTest, DemonstrationShowsStartValuesAndStoresWithoutPauses)
     });
     op().press(SWEEP, "SWEEP_EXIT").press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
-    EXPECT_THAT(popups(), IsEmpty());
+    EXPECT_EQ(popups().size(), 1u) << "the demonstration question alone";
 }
 
 }  // namespace
