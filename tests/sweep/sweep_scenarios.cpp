@@ -68,6 +68,7 @@ const RegisterTitles sweep_titles{
     {"kx7468k_set_sweep_freq_stop", {"Set Sweep Stop Frequency Error"}},
     {"kx7468k_set_sweep_freq_raster", {"Set Sweep Frequency Raster Error"}},
     {"kx7468k_set_sweep_freq_marker", {"Set Sweep Marker Error"}},
+    {"kx7468k_read_SRE", {}},  // never reported: see below
 };
 
 const RegisterUnchecked sweep_unchecked{

@@ -481,7 +481,13 @@ void userint::keep_painted()
 {
     auto& im = impl();
     if (!im.view) return;
-    im.view->keep_painted();
+    // Twenty repaints a second are plenty for a window that only waits.
+    static auto lastPaint = std::chrono::steady_clock::time_point{};
+    const auto nowReal = std::chrono::steady_clock::now();
+    if (nowReal - lastPaint >= std::chrono::milliseconds(45)) {
+        lastPaint = nowReal;
+        im.view->keep_painted();
+    }
     // Called every few tens of milliseconds: the tick comes less often.
     const double now = Timer();
     const double interval = std::chrono::duration<double>(Toolkit::busy_tick_interval).count();
