@@ -367,3 +367,29 @@ ViStatus kx7468k_query_PSK_rate(ViSession session, ViReal64* rate);
 ViStatus kx7468k_set_PSK_marker(ViSession session, ViInt16 marker);
 ViStatus kx7468k_query_PSK_marker(ViSession session, ViInt16* marker);
 ViStatus kx7468k_load_PSK_data_file(ViSession session, ViConstString fileName);
+// Sweep (function mode 2, modulation type 3)
+// function: 1 sine, 2 triangle, 3 square; direction: 0 up, 1 down;
+// spacing: 0 linear, 1 logarithmic.  Times in seconds, frequencies in Hz,
+// the raster (sample clock) in samples per second.
+ViStatus kx7468k_sweep_function(ViSession session, ViInt16 function);
+ViStatus kx7468k_sweep_func_query(ViSession session, ViInt16* function);
+ViStatus kx7468k_set_sweep_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_query_sweep_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_set_sweep_step(ViSession session, ViInt16 step);
+ViStatus kx7468k_query_sweep_step(ViSession session, ViInt16* step);
+ViStatus kx7468k_set_sweep_direction(ViSession session, ViInt16 direction);
+ViStatus kx7468k_query_sweep_direction(ViSession session, ViInt16* direction);
+ViStatus kx7468k_set_sweep_spacing(ViSession session, ViInt16 spacing);
+ViStatus kx7468k_query_sweep_spacing(ViSession session, ViInt16* spacing);
+ViStatus kx7468k_set_sweep_freq_start(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_sweep_freq_start(ViSession session, ViReal64* frequency);
+ViStatus kx7468k_set_sweep_freq_stop(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_sweep_freq_stop(ViSession session, ViReal64* frequency);
+ViStatus kx7468k_set_sweep_freq_raster(ViSession session, ViReal64 sampleClock);
+ViStatus kx7468k_query_sweep_freq_raster(ViSession session, ViReal64* sampleClock);
+ViStatus kx7468k_set_sweep_freq_marker(ViSession session, ViReal64 frequency);
+ViStatus kx7468k_query_sweep_freq_marker(ViSession session, ViReal64* frequency);
+// Reads the service-request-enable register (*SRE?, 0 to 255).  Returns once
+// the generator has answered, or at the session's I/O timeout: the program
+// uses it to wait for a generator busy with a function-mode change.
+ViStatus kx7468k_read_SRE(ViSession session, ViInt16* value);

@@ -5,6 +5,7 @@
 
 #include "simbus.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,8 @@ struct Config {
     int model_code = -1;  // -1: derived from the model (7468, 7467, 7400, ...)
     // External reference at the phase-lock-loop input, in Hz; 0: none.
     double reference_frequency = 0;
+    // A slow generator: each reply is ready only this long after its message.
+    int reply_delay_ms = 0;
 };
 
 namespace detail {
@@ -100,6 +103,13 @@ struct ChannelState {
     int psk_marker = 1;
     std::vector<std::uint16_t> fm_data;                      // FM:DATA points, empty until loaded
     std::vector<std::uint8_t> fsk_data, ask_data, psk_data;  // symbols 0 and 1
+    // Sweep
+    int sweep_function = 1;   // 1 SIN, 2 TRI, 3 SQU
+    int sweep_direction = 0;  // 0 UP, 1 DOWN
+    int sweep_spacing = 0;    // 0 LIN, 1 LOG
+    int sweep_step = 20;
+    double sweep_time = 0.001;
+    double sweep_start = 10e3, sweep_stop = 1e6, sweep_raster = 1e6, sweep_marker = 505e3;
 };
 
 // Settings of the instrument as a whole.
@@ -110,6 +120,7 @@ struct InstrumentState {
     // VXI trigger lines: 1 while the generator drives the line
     int ttlt0 = 0, ttlt1 = 0, ttlt2 = 0, ttlt3 = 0, ttlt4 = 0, ttlt5 = 0, ttlt6 = 0, ttlt7 = 0;
     int eclt0 = 0, eclt1 = 0;
+    int service_request_enable = 0;  // *SRE
 };
 
 // Waveform memory of one channel: segments of 16-bit sample points, kept as
@@ -150,6 +161,7 @@ public:
     // visa::sim::Device
     bool attribute(ViAttr attr, ViAttrState& value) const override;
     bool can_open() const override;
+    bool session_attribute_fails(ViAttr attr) const override;
     void write_message(const std::string& message) override;
     bool read_message(std::string& reply) override;
 
@@ -179,7 +191,9 @@ public:
     void set_silent(bool silent);                        // no replies at all: reads time out
     void set_refuse_open(bool refuse);                   // viOpen fails
     void set_attribute_failure(ViAttr attr, bool fail);  // viGetAttribute of attr fails
+                                                         // (VI_ATTR_TMO_VALUE too)
     void set_garbled_replies(bool garbled);              // every reply is "#garbled" instead
+    void set_reply_delay(int milliseconds);              // replies to later messages come later
 
     // Model facts the generator acts on (its model table: src/models.cpp).
     int model_code() const;             // VI_ATTR_MODEL_CODE
@@ -202,7 +216,11 @@ private:
     const detail::Model* model_;
     State state_;
     std::deque<std::string> errors_;
-    std::deque<std::string> replies_;
+    struct Reply {
+        std::string text;
+        std::chrono::steady_clock::time_point ready;  // a slow generator answers later
+    };
+    std::deque<Reply> replies_;
     std::deque<std::string> received_;
     bool silent_ = false, refuse_open_ = false, garbled_ = false;
     std::vector<ViAttr> failing_attributes_;
@@ -217,6 +235,7 @@ std::shared_ptr<Generator> add_generator(const Config& config);
 // each a resource string followed by ',key=value' fields:
 //   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
 // keys: model, fw, slot, la, manf, code, serial, maker, ref.  Returns false with a
+// keys: model, fw, slot, la, manf, code, serial, maker, delay.  Returns false with a
 // message naming the bad entry, and nothing in `out`, when any entry is bad.
 // Guide: docs/simulated-bus.md.
 bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);

@@ -26,6 +26,7 @@ enum class CtrlKind {
     Toggle,     // push button that stays pressed (0 / 1)
     Button,     // command button, commit only
     Indicator,  // read-only number or text
+    Progress,   // read-only number shown as a bar from its min to its max
     Label,      // static text, no value
 };
 
@@ -139,6 +140,9 @@ public:
     // The program is busy in a blocking call (see userint::keep_painted):
     // repaint windows and handle non-input events, take no operator input.
     virtual void keep_painted() {}
+    // The clock Timer() reads, in seconds.  A view that stands in for the
+    // clock in delay() moves it by the delays.
+    virtual double seconds() const;
 };
 
 struct Event {
@@ -189,6 +193,13 @@ public:
     // Any native event ends the wait at once, so this bounds only how often an
     // idle wait loop wakes up for nothing.
     static constexpr std::chrono::milliseconds idle_wait{50};
+
+    // The program's busy tick (userint::set_busy_tick), for a view to call
+    // while it waits in delay() or keep_painted().  Runs at most one tick at
+    // a time; nothing without one.
+    void busy_tick();
+    // How often a waiting view calls busy_tick.
+    static constexpr std::chrono::milliseconds busy_tick_interval{200};
 
 private:
     Toolkit();

@@ -136,6 +136,9 @@ int GetProjectDir(char* dir);
 // Waits keeping the windows painted and taking no operator input; the view
 // may stand in for the clock (the scripted operator records it instead).
 int Delay(double seconds);
+// Seconds since an arbitrary start, from the view's clock (the scripted
+// operator's clock moves only by the delays it records).
+double Timer();
 
 namespace userint {
 
@@ -165,5 +168,14 @@ const std::string& last_error();
 // callback.  Call it every few tens of milliseconds of the wait, on the
 // user-interface thread.  Nothing happens without a view.
 void keep_painted();
+
+// While the program waits in Delay or in a blocking call that keeps the
+// windows painted, the toolkit calls `tick` as each Delay starts and ends
+// and every Toolkit::busy_tick_interval or so in between, so the program can
+// keep a notice of the wait up to date (Timer() says how far it is).  The
+// tick may set control values; no operator input is taken meanwhile.
+// nullptr = none.
+using BusyTick = void (*)();
+void set_busy_tick(BusyTick tick);
 
 }  // namespace userint

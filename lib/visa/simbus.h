@@ -26,6 +26,9 @@ public:
     // Whether viOpen on this device succeeds (a device can refuse, to test
     // a resource that cannot be opened).
     virtual bool can_open() const { return true; }
+    // Whether reading a session attribute kept by the VISA layer itself
+    // (VI_ATTR_TMO_VALUE) fails, to test a caller that cannot read it.
+    virtual bool session_attribute_fails(ViAttr) const { return false; }
     // One complete message from the controller (terminator stripped).
     virtual void write_message(const std::string& message) = 0;
     // Next complete reply, if one is ready.  Returns false when the device

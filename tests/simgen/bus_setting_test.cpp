@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"VXI0::3::INSTR;VXI0::4::INSTR,colour=red",
                 "KX7468_SIMBUS entry 2 (\"VXI0::4::INSTR,colour=red\"): unknown key \"colour\" "
                 "(known keys: "
-                "model, fw, slot, la, manf, code, serial, maker, ref)"},
+                "model, fw, slot, la, manf, code, serial, maker, ref, delay)"},
         Refusal{"VXI0::3::INSTR;;vxi0::3::instr",
                 "KX7468_SIMBUS entry 3 (\"vxi0::3::instr\"): resource vxi0::3::instr is already "
                 "given in entry 1"},

@@ -79,8 +79,18 @@ TEST(ResourceLoader, ErrorsNameThePlace)
          "used "
          "by the control with id 6"},
         {"unknown kind", sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "knob"})"),
-         at + "unknown kind \"knob\" (numeric, text, ring, list, switch, toggle, button, indicator "
-              "or label)"},
+         at +
+             "unknown kind \"knob\" (numeric, text, ring, list, switch, toggle, button, indicator, "
+             "progress or label)"},
+        {"progress of type string",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "progress", "type": "string"})"),
+         at + "a progress bar shows a number, so it cannot be of type \"string\""},
+        {"callback on a progress bar",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "progress", "callback": "f"})"),
+         at + "a progress bar sends no events, so it takes no \"callback\""},
+        {"step on a progress bar",
+         sine_panel(R"({"id": 6, "name": "SINE_FREQ", "kind": "progress", "step": 2})"),
+         at + "\"step\" does not apply to a progress control"},
         {"unknown type", sine_panel(freq + R"("type": "float"})"),
          at + "unknown type \"float\" (char, short, int, ushort, uint, double or string)"},
         {"id as text", sine_panel(R"({"id": "6", "name": "SINE_FREQ", "kind": "numeric"})"),

@@ -321,3 +321,40 @@ TEST(ScriptView, OperatorLeavesTheToolkitWhenDestroyed)
 }
 
 }  // namespace
+
+// The busy tick: called as each Delay starts and ends, reading the
+// operator's clock, which moves only by the delays; a blocking call's
+// keep_painted ticks at most once per tick interval of that clock.
+namespace busy_tick_test {
+std::vector<double> ticks;
+void note_tick() { ticks.push_back(Timer()); }
+}  // namespace busy_tick_test
+
+TEST_F(Script, BusyTickFollowsTheOperatorsClock)
+{
+    using busy_tick_test::ticks;
+    ticks.clear();
+    userint::set_busy_tick(busy_tick_test::note_tick);
+    const double start = Timer();
+    EXPECT_EQ(Delay(10.0), 0);
+    EXPECT_EQ(Delay(1.5), 0);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_DOUBLE_EQ(ticks[0] - start, 0.0);
+    EXPECT_DOUBLE_EQ(ticks[1] - start, 10.0);
+    EXPECT_DOUBLE_EQ(ticks[3] - start, 11.5);
+
+    ticks.clear();
+    for (int i = 0; i < 5; ++i)
+        userint::keep_painted();
+    EXPECT_EQ(ticks.size(), 1u) << "the clock did not move: one tick";
+    EXPECT_EQ(Delay(0.5), 0);
+    ticks.clear();
+    userint::keep_painted();
+    EXPECT_EQ(ticks.size(), 1u) << "half a second later: a tick again";
+
+    userint::set_busy_tick(nullptr);
+    ticks.clear();
+    EXPECT_EQ(Delay(1.0), 0);
+    userint::keep_painted();
+    EXPECT_TRUE(ticks.empty());
+}

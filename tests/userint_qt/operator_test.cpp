@@ -92,6 +92,7 @@ const std::vector<Opening>& openings()
         {"gaussian", GAUSS, "Waveform", "Gaussian", "Exit", kControl2},
         {"exponential", EXPONENTIAL, "Waveform", "Exponential", "Exit", kControl2},
         {"DC", DC, "Waveform", "DC", "Exit", kControl2},
+        {"sweep", SWEEP, "Function mode", "SWEEP", "Exit", kControl2},
         {"parameters", PARAMS, nullptr, "Frequency / Amplitude / Offset...", "Exit", kControl2},
         // Special function modes
         {"digital pulse", DPULSE, "Function mode", "DIGITAL PULSE", "Exit", kControl2},
@@ -246,7 +247,8 @@ std::vector<QString> expected_tab_order(const userint::Panel& p, ProgramRun& run
                 const bool button = cd.kind == CtrlKind::Button || cd.kind == CtrlKind::Toggle;
                 const userint::Control& c = p.controls.at(cd.id);
                 if (cd.group != g || button != buttons || cd.kind == CtrlKind::Indicator ||
-                    cd.kind == CtrlKind::Label || c.dimmed || !c.visible)
+                    cd.kind == CtrlKind::Progress || cd.kind == CtrlKind::Label || c.dimmed ||
+                    !c.visible)
                     continue;
                 names.push_back(qt_test::accessible(run.view().control_widget(p.handle, cd.id))
                                     ->text(QAccessible::Name));

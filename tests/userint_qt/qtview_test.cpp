@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -130,6 +131,10 @@ void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd)
     case CtrlKind::Indicator:
         ASSERT_NE(edit, nullptr);
         EXPECT_TRUE(edit->isReadOnly());
+        break;
+    case CtrlKind::Progress:
+        ASSERT_NE(qobject_cast<QProgressBar*>(w), nullptr);
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
         break;
     case CtrlKind::Label:
         EXPECT_EQ(qobject_cast<QLabel*>(w)->text().toStdString(), cd.label);

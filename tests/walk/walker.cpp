@@ -376,14 +376,19 @@ private:
         dialog("arbitrary", row(functionMode, QStringLiteral("ARBITRARY")),
                QStringLiteral("Arbitrary Waveform"), QStringLiteral("Exit"), false);
 
-        for (const char* mode : {"SWEEP"}) {
-            when(
-                std::string("function mode ") + mode, [] { return only_main_panel(); },
-                row(functionMode, QString::fromLatin1(mode)));
-            answer(std::string(mode) + ": Not Available, OK", QStringLiteral("Not Available"),
-                   QStringLiteral("OK"));
-            main_panel_back(mode);
-        }
+        // The sweep, as a function mode and as a modulation type.
+        const QString sweep = QStringLiteral("Sweep");
+        dialog("sweep (function mode)", row(functionMode, QStringLiteral("SWEEP")), sweep,
+               QStringLiteral("Exit"), true);
+        when(
+            "function mode MODULATION for SWEEP", [] { return only_main_panel(); },
+            row(functionMode, QStringLiteral("MODULATION")));
+        when(
+            "modulation type SWEEP",
+            [waveform] { return only_main_panel() && has_row(waveform, QStringLiteral("SWEEP")); },
+            row(waveform, QStringLiteral("SWEEP")));
+        press_in("sweep (modulation type): Exit", sweep, QStringLiteral("Exit"));
+        main_panel_back("sweep (modulation type)");
 
         // The special function modes: each panel applied; the counter reset
         // is confirmed first.
@@ -414,7 +419,6 @@ private:
             {"OFF", "Modulation Off"},
             {"AM", "Amplitude Modulation"},
             {"FM", "Frequency Modulation"},
-            {"SWEEP", nullptr},
             {"FSK", "Frequency Shift Keying"},
             {"ASK", "Amplitude Shift Keying"},
             {"PSK", "Phase Shift Keying"},

@@ -137,6 +137,17 @@ const Command psk_shift         {"PSK:SHIF",  T::real,    C::extended_function_m
 const Command psk_rate          {"PSK:RATE",  T::real,    C::extended_function_modes};
 const Command psk_marker        {"PSK:MARK",  T::integer, C::extended_function_modes};
 const Command psk_data          {"PSK:DATA",  T::block,   C::extended_function_modes};
+// Sweep
+const Command sweep_function    {"SWE:FUNC",  T::name};
+const Command sweep_time        {"SWE:TIME",  T::real};
+const Command sweep_step        {"SWE:STEP",  T::integer};
+const Command sweep_direction   {"SWE:DIR",   T::name};
+const Command sweep_spacing     {"SWE:SPAC",  T::name};
+const Command sweep_start       {"SWE:STAR",  T::real};
+const Command sweep_stop        {"SWE:STOP",  T::real};
+const Command sweep_raster      {"SWE:RAST",  T::real};
+const Command sweep_marker      {"SWE:MARK",  T::real};
+const Command service_request_enable {"*SRE", T::integer};
 // clang-format on
 }  // namespace cmd
 
@@ -175,6 +186,10 @@ const std::array<Choice, 2> gate_mode_choices = {{{"ASYN"}, {"SYNC"}}};
 const std::array<Choice, 4> output_trigger_source_choices = {{{"INT"}, {"EXT"}, {"BIT"}, {"LCOM"}}};
 const std::array<Choice, 6> sync_source_choices = {
     {{"BIT"}, {"LCOM"}, {"SSYN"}, {"HCL"}, {"PULS"}, {"ZERO"}}};
+// Sweep
+const std::array<Choice, 3> sweep_function_choices = {{{"SIN"}, {"TRI"}, {"SQU"}}};
+const std::array<Choice, 2> sweep_direction_choices = {{{"UP"}, {"DOWN"}}};
+const std::array<Choice, 2> sweep_spacing_choices = {{{"LIN"}, {"LOG"}}};
 
 }  // namespace
 
@@ -192,6 +207,11 @@ const Enumeration output_trigger_sources{cmd::output_trigger_source, "output tri
 const Enumeration sync_sources{cmd::sync_source, "sync source", 1, sync_source_choices};
 const Enumeration modulation_type_settings{cmd::modulation_type_setting, "modulation type", 0,
                                            modulation_type_choices};
+// Sweep
+const Enumeration sweep_functions{cmd::sweep_function, "sweep function", 1, sweep_function_choices};
+const Enumeration sweep_directions{cmd::sweep_direction, "sweep direction", 0,
+                                   sweep_direction_choices};
+const Enumeration sweep_spacings{cmd::sweep_spacing, "sweep spacing", 0, sweep_spacing_choices};
 
 const Choice* choice_of(const Enumeration& e, int code)
 {

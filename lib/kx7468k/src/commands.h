@@ -64,6 +64,10 @@ extern const Command fm_deviation, fm_waveform, fm_frequency, fm_sample_clock, f
 extern const Command fsk_shift, fsk_baud, fsk_marker, fsk_data;
 extern const Command ask_start, ask_shift, ask_baud, ask_marker, ask_data;
 extern const Command psk_start, psk_shift, psk_rate, psk_marker, psk_data;
+// Sweep
+extern const Command sweep_function, sweep_time, sweep_step, sweep_direction, sweep_spacing;
+extern const Command sweep_start, sweep_stop, sweep_raster, sweep_marker;
+extern const Command service_request_enable;
 }  // namespace cmd
 
 // Enumerated values travel as names; the code of choices[i] is first + i.
@@ -90,6 +94,10 @@ extern const Enumeration output_trigger_sources;  // INT … LCOM, 0 … 3
 extern const Enumeration sync_sources;            // BIT … ZERO, 1 … 6
 // Setting the type: the older models can only be asked for it.
 extern const Enumeration modulation_type_settings;
+// Sweep
+extern const Enumeration sweep_functions;   // SIN, TRI, SQU, 1 … 3
+extern const Enumeration sweep_directions;  // UP, DOWN, 0 … 1
+extern const Enumeration sweep_spacings;    // LIN, LOG, 0 … 1
 
 // The choice of `code`, nullptr when it has none.
 const Choice* choice_of(const Enumeration& e, int code);

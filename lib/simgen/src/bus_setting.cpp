@@ -17,7 +17,8 @@ using detail::same_text;
 using detail::trim;
 
 constexpr const char* variable = "KX7468_SIMBUS";
-constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker, ref";
+constexpr const char* known_keys =
+    "model, fw, slot, la, manf, code, serial, maker, ref, delay";
 
 // The phase lock loop's reference: "none", or a frequency in Hz, plainly
 // written (1e7 and 10000000 alike), above 0 and at most 100 MHz.
@@ -161,6 +162,8 @@ bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::s
                     return refuse("ref must be none or a frequency in Hz above 0 and at most "
                                   "100000000, not \"" +
                                   value + "\"");
+            } else if (key == "delay") {  // a slow generator: milliseconds before each reply
+                if (!number_in(0, detail::max_reply_delay_ms, config.reply_delay_ms)) return false;
             } else {
                 return refuse("unknown key \"" + key + "\" (known keys: " + known_keys + ")");
             }

@@ -94,6 +94,8 @@ constexpr int settings_conflict = -221;
 constexpr int data_out_of_range = -222;
 constexpr int illegal_value = -224;
 
+constexpr double min_sample_clock = 0.1;
+
 // ---------------------------------------------------------------------------
 // Rows
 
@@ -181,6 +183,8 @@ enum class ModelLimit {
     special,
     // Sequences
     sequences,
+    // Sweep
+    sample_clock,
 };
 
 struct Row {
@@ -292,6 +296,8 @@ std::pair<double, double> limits(const Row& row, const Model& model)
         return {l.min, l.max};
     }
     case ModelLimit::sequences: return {1, model.sequences};
+    // The sweep's sample clock runs up to twice the highest frequency.
+    case ModelLimit::sample_clock: return {min_sample_clock, 2 * model.max_frequency};
     }
     return {row.min, row.max};
 }
@@ -740,6 +746,9 @@ constexpr Name gate_modes[] = {{"ASYNchronous"}, {"SYNChronous"}};
 constexpr Name output_trigger_sources[] = {{"INTernal"}, {"EXTernal"}, {"BIT"}, {"LCOMplete"}};
 constexpr Name sync_sources[] = {{nullptr},  {"BIT"},   {"LCOMplete"}, {"SSYNc"},
                                  {"HCLock"}, {"PULSe"}, {"ZERO"}};
+constexpr Name sweep_functions[] = {{nullptr}, {"SINusoid"}, {"TRIangle"}, {"SQUare"}};
+constexpr Name sweep_directions[] = {{"UP"}, {"DOWN"}};
+constexpr Name sweep_spacings[] = {{"LINear"}, {"LOGarithmic"}};
 constexpr Name modulation_types[] = {{"OFF"}, {"AM"},   {"FM"},   {"SWE"}, {"FSK"},  {"ASK"},
                                      {"PSK"}, {"FHOP"}, {"AHOP"}, {"3D"},  {"ARBAM"}};
 
@@ -916,6 +925,17 @@ constexpr Row rows[] = {
         .query = query_symbols<&C::psk_data>,
         .set = set_symbols<&C::psk_data>}
         .needing(Capability::extended),
+    // Sweep
+    named({"SWEep", "FUNCtion"}, &C::sweep_function, sweep_functions),
+    named({"SWEep", "DIRection"}, &C::sweep_direction, sweep_directions),
+    named({"SWEep", "SPACing"}, &C::sweep_spacing, sweep_spacings),
+    number({"SWEep", "STEP"}, &C::sweep_step, 10, 1000),
+    number({"SWEep", "TIME"}, &C::sweep_time, 1e-3, 1000),
+    number({"SWEep", "STARt"}, &C::sweep_start, ModelLimit::frequency),
+    number({"SWEep", "STOP"}, &C::sweep_stop, ModelLimit::frequency),
+    number({"SWEep", "RASTer"}, &C::sweep_raster, ModelLimit::sample_clock),
+    number({"SWEep", "MARKer"}, &C::sweep_marker, ModelLimit::frequency),
+    number({"*SRE"}, &I::service_request_enable, 0, 255),
 };
 
 // The time check adds up real channel settings.

@@ -6,6 +6,7 @@
 
 #include "simgen_internal.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -80,7 +81,8 @@ std::string config_problem(const Config& c)
          {text("model", c.model, false), text("maker", c.maker, false),
           text("serial", c.serial, false), text("firmware", c.firmware, true),
           range("slot", c.slot, 0, 255), range("logical address", c.logical_address, 0, 255),
-          range("manufacturer id", c.manufacturer_id, 0, 65535)}) {
+          range("manufacturer id", c.manufacturer_id, 0, 65535),
+          range("reply delay", c.reply_delay_ms, 0, max_reply_delay_ms)}) {
         if (!problem.empty()) return problem;
     }
     if (c.model_code != -1) return range("model code", c.model_code, 0, 65535);
@@ -226,14 +228,17 @@ void Generator::write_message(const std::string& text)
     // The bus takes a final line feed for the terminator; a block's last
     // byte may be one, so it then gets its own.
     if (!reply.empty() && reply.back() == '\n') reply += '\n';
-    replies_.push_back(garbled_ ? std::string("#garbled") : std::move(reply));
+    replies_.push_back(
+        {garbled_ ? std::string("#garbled") : std::move(reply),
+         std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.reply_delay_ms)});
 }
 
 bool Generator::read_message(std::string& reply)
 {
     std::lock_guard lock(mutex_);
     if (silent_ || replies_.empty()) return false;
-    reply = std::move(replies_.front());
+    if (std::chrono::steady_clock::now() < replies_.front().ready) return false;
+    reply = std::move(replies_.front().text);
     replies_.pop_front();
     return true;
 }
@@ -302,6 +307,19 @@ void Generator::set_refuse_open(bool refuse)
 {
     std::lock_guard lock(mutex_);
     refuse_open_ = refuse;
+}
+
+bool Generator::session_attribute_fails(ViAttr attr) const
+{
+    std::lock_guard lock(mutex_);
+    return std::find(failing_attributes_.begin(), failing_attributes_.end(), attr) !=
+           failing_attributes_.end();
+}
+
+void Generator::set_reply_delay(int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    config_.reply_delay_ms = milliseconds < 0 ? 0 : milliseconds;
 }
 
 void Generator::set_attribute_failure(ViAttr attr, bool fail)

@@ -14,6 +14,8 @@ std::string trim(std::string_view text);
 bool same_text(std::string_view a, std::string_view b);  // ASCII, ignoring case
 // Why a configuration cannot be a device, or "" when it can.
 std::string config_problem(const Config& config);
+// The slowest a generator may be set to answer (Config::reply_delay_ms).
+inline constexpr int max_reply_delay_ms = 600000;
 // Resource strings of the bus: "...::...INSTR", no blanks, fits VI_FIND_BUFLEN.
 bool looks_like_instr_resource(std::string_view resource);
 

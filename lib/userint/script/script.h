@@ -107,6 +107,8 @@ public:
     bool cursor_on() const;
     // Seconds of every Delay, in the order asked (none waited out).
     const std::vector<double>& delays() const;
+    // The operator's clock (Timer()): the sum of the delays so far.
+    double seconds() const override;
     std::size_t pending_actions() const;
     // Throws ScriptError naming the leftover actions, if any.
     void expect_finished() const;

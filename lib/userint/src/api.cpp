@@ -460,14 +460,44 @@ int Delay(double seconds)
     if (!(seconds >= 0.0) || !std::isfinite(seconds))
         return fail(UIE_INVALID_VALUE, "Delay: " + std::to_string(seconds) + " is not a wait time");
     const std::chrono::duration<double> d(seconds);
+    auto& toolkit = userint::Toolkit::instance();
+    toolkit.busy_tick();
     if (auto* view = impl().view)
         view->delay(d);
     else
         std::this_thread::sleep_for(d);
+    toolkit.busy_tick();
     return UIE_NO_ERROR;
+}
+
+double Timer()
+{
+    if (auto* view = impl().view) return view->seconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void userint::keep_painted()
 {
-    if (auto* view = impl().view) view->keep_painted();
+    auto& im = impl();
+    if (!im.view) return;
+    // Twenty repaints a second are plenty for a window that only waits.
+    static auto lastPaint = std::chrono::steady_clock::time_point{};
+    const auto nowReal = std::chrono::steady_clock::now();
+    if (nowReal - lastPaint >= std::chrono::milliseconds(45)) {
+        lastPaint = nowReal;
+        im.view->keep_painted();
+    }
+    // Called every few tens of milliseconds: the tick comes less often.
+    const double now = Timer();
+    const double interval = std::chrono::duration<double>(Toolkit::busy_tick_interval).count();
+    if (im.lastBusyTick >= 0 && now >= im.lastBusyTick && now - im.lastBusyTick < interval) return;
+    im.lastBusyTick = now;
+    Toolkit::instance().busy_tick();
+}
+
+void userint::set_busy_tick(BusyTick tick)
+{
+    impl().busyTick = tick;
+    impl().lastBusyTick = -1.0;
 }

@@ -49,6 +49,7 @@ const char* kind_name(CtrlKind kind)
     case CtrlKind::Toggle: return "toggle";
     case CtrlKind::Button: return "button";
     case CtrlKind::Indicator: return "indicator";
+    case CtrlKind::Progress: return "progress";
     case CtrlKind::Label: return "label";
     }
     return "?";
@@ -95,7 +96,7 @@ const std::map<std::string, CtrlKind>& kinds()
         {"ring", CtrlKind::Ring},       {"list", CtrlKind::List},
         {"switch", CtrlKind::Switch},   {"toggle", CtrlKind::Toggle},
         {"button", CtrlKind::Button},   {"indicator", CtrlKind::Indicator},
-        {"label", CtrlKind::Label}};
+        {"label", CtrlKind::Label},     {"progress", CtrlKind::Progress}};
     return k;
 }
 
@@ -117,6 +118,7 @@ const std::set<std::string>& kind_fields(CtrlKind kind)
     static const std::set<std::string> numeric{"min",       "max",     "step",
                                                "precision", "default", "unit"};
     static const std::set<std::string> indicator{"min", "max", "precision", "default", "unit"};
+    static const std::set<std::string> progress{"min", "max", "default"};
     static const std::set<std::string> text{"default"};
     static const std::set<std::string> items{"items", "default"};
     static const std::set<std::string> binary{"on", "off", "default"};
@@ -124,6 +126,7 @@ const std::set<std::string>& kind_fields(CtrlKind kind)
     switch (kind) {
     case CtrlKind::Numeric: return numeric;
     case CtrlKind::Indicator: return indicator;
+    case CtrlKind::Progress: return progress;
     case CtrlKind::Text: return text;
     case CtrlKind::Ring:
     case CtrlKind::List: return items;
@@ -306,8 +309,9 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
     const std::string kindText = *r.string(j, "kind", true);
     auto kind = kinds().find(kindText);
     if (kind == kinds().end())
-        r.error("unknown kind " + in_quotes(kindText) +
-                " (numeric, text, ring, list, switch, toggle, button, indicator or label)");
+        r.error(
+            "unknown kind " + in_quotes(kindText) +
+            " (numeric, text, ring, list, switch, toggle, button, indicator, progress or label)");
     c.kind = kind->second;
     r.check_fields(j, common_fields, kind_fields(c.kind), kindText.c_str());
 
@@ -323,7 +327,8 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
         case CtrlKind::Text:
         case CtrlKind::Label: c.dataType = VAL_STRING; break;
         case CtrlKind::Numeric:
-        case CtrlKind::Indicator: c.dataType = VAL_DOUBLE; break;
+        case CtrlKind::Indicator:
+        case CtrlKind::Progress: c.dataType = VAL_DOUBLE; break;
         default: c.dataType = VAL_INTEGER; break;
         }
     }
@@ -337,6 +342,9 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
         break;
     case CtrlKind::Numeric:
         if (isText) r.error("a numeric control cannot be of type \"string\"; use kind \"text\"");
+        break;
+    case CtrlKind::Progress:
+        if (isText) r.error("a progress bar shows a number, so it cannot be of type \"string\"");
         break;
     case CtrlKind::Ring:
     case CtrlKind::List:
@@ -357,6 +365,8 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
             r.error("a label sends no events, so it takes no \"callback\"");
         if (c.kind == CtrlKind::Indicator)
             r.error("an indicator sends no events, so it takes no \"callback\"");
+        if (c.kind == CtrlKind::Progress)
+            r.error("a progress bar sends no events, so it takes no \"callback\"");
         if (!is_identifier(*cb))
             r.error("callback name " + in_quotes(*cb) + " is not a function name");
         c.callback = *cb;
@@ -411,6 +421,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
         switch (c.kind) {
         case CtrlKind::Text: c.defaultText = *r.string(j, "default", true); break;
         case CtrlKind::Indicator:
+        case CtrlKind::Progress:
         case CtrlKind::Numeric:
             if (isText) {
                 c.defaultText = *r.string(j, "default", true);
@@ -452,7 +463,8 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
         case CtrlKind::Button:
         case CtrlKind::Label: break;  // refused by check_fields
         }
-    } else if (c.kind == CtrlKind::Numeric || (c.kind == CtrlKind::Indicator && !isText)) {
+    } else if (c.kind == CtrlKind::Numeric || c.kind == CtrlKind::Progress ||
+               (c.kind == CtrlKind::Indicator && !isText)) {
         // Without a default a control starts at the nearest value its range allows.
         if (c.min && c.defaultNumber < *c.min) c.defaultNumber = *c.min;
         if (c.max && c.defaultNumber > *c.max) c.defaultNumber = *c.max;

@@ -30,7 +30,8 @@ bool is_list(const Control& c)
 
 bool has_range(const Control& c)
 {
-    return (c.desc->kind == CtrlKind::Numeric || c.desc->kind == CtrlKind::Indicator) &&
+    return (c.desc->kind == CtrlKind::Numeric || c.desc->kind == CtrlKind::Indicator ||
+            c.desc->kind == CtrlKind::Progress) &&
            !is_text(c);
 }
 
@@ -211,7 +212,7 @@ int Toolkit::Impl::load_panel(int parent, const char* fileName, int resourceId)
         Control& placed = panel->controls.emplace(cd.id, std::move(c)).first->second;
         reset_control(*panel, placed);
         if (panel->activeCtrl == 0 && has_value(placed) && cd.kind != CtrlKind::Indicator &&
-            !cd.dimmed && cd.visible)
+            cd.kind != CtrlKind::Progress && !cd.dimmed && cd.visible)
             panel->activeCtrl = cd.id;
     }
     Panel& p = *panel;
@@ -450,6 +451,26 @@ void Toolkit::Impl::dispatch(const Event& e)
 
 Toolkit::Toolkit() : impl_(std::make_unique<Impl>()) {}
 
+double View::seconds() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Toolkit::busy_tick()
+{
+    Impl& im = *impl_;
+    if (!im.busyTick || im.inBusyTick) return;
+    im.inBusyTick = true;
+    try {
+        im.busyTick();
+    } catch (...) {
+        im.inBusyTick = false;
+        throw;
+    }
+    im.inBusyTick = false;
+}
+
 Toolkit& Toolkit::instance()
 {
     static Toolkit toolkit;
@@ -549,6 +570,8 @@ void Toolkit::reset()
     impl_->events.clear();
     impl_->quitRequested = false;
     impl_->quitCode = 0;
+    impl_->busyTick = nullptr;
+    impl_->lastBusyTick = -1.0;
     // Parsed again at the next load, so a test may change the file or the
     // registered callbacks in between.  Handles keep growing.
     impl_->files.clear();

@@ -38,6 +38,9 @@ struct Toolkit::Impl {
     std::uint64_t nextSeq = 0;
     bool quitRequested = false;
     int quitCode = 0;
+    BusyTick busyTick = nullptr;
+    bool inBusyTick = false;
+    double lastBusyTick = -1.0;  // Timer() of the last tick keep_painted gave
 
     // Lookups that set last_error() and return the status when they fail;
     // `fn` names the caller in the message.

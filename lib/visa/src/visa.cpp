@@ -28,8 +28,12 @@ using visa::sim::Bus;
 using visa::sim::Device;
 
 constexpr ViUInt32 default_timeout_ms = 2000;
-// How long a waiting read sleeps between two polls of the device.
+// How long a waiting read sleeps between two polls of the device: briefly
+// at first, as most replies come at once; a read that has waited longer is
+// a slow generator, polled less often so the wait costs next to no CPU.
 constexpr auto poll_interval = std::chrono::milliseconds(1);
+constexpr auto slow_poll_interval = visa::wait_hook_interval;
+constexpr auto slow_after = std::chrono::milliseconds(50);
 
 struct Instrument {
     std::string resource;  // as the bus spells it
@@ -382,6 +386,7 @@ ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
         const Instrument& instrument = *entry.instrument;
 
         if (attribute == VI_ATTR_TMO_VALUE) {
+            if (instrument.device->session_attribute_fails(attribute)) return VI_ERROR_NSUP_ATTR;
             const ViUInt32 tmo = instrument.timeout;
             std::memcpy(value, &tmo, sizeof tmo);
             return VI_SUCCESS;
@@ -518,8 +523,10 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
                 next_hook = now + visa::wait_hook_interval;
                 continue;
             }
+            const clock::duration interval =
+                now - start < slow_after ? poll_interval : slow_poll_interval;
             std::this_thread::sleep_for(
-                forever ? poll_interval : std::min<clock::duration>(poll_interval, deadline - now));
+                forever ? interval : std::min<clock::duration>(interval, deadline - now));
         }
     });
 }

@@ -260,7 +260,6 @@ TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
         const char* text;
     };
     const Row rows[] = {
-        {2, -1, "The sweep panel is not available in this version of the front panel."},
         {4, 7, "The FHOP panel is not available in this version of the front panel."},
         {4, 9, "The 3D modulation panel is not available in this version of the front panel."},
     };

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -567,6 +568,36 @@ private:
     QLineEdit* field_;
 };
 
+// A read-only number shown as a bar between the control's minimum and
+// maximum (0 to 100 without them), with the percentage done as its text.
+class ProgressAdapter final : public ControlAdapter {
+public:
+    ProgressAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), bar_(new QProgressBar)
+    {
+        bar_->setRange(0, kSteps);
+        bar_->setTextVisible(true);
+        bar_->setFormat(QStringLiteral("%p %"));
+        bar_->setMinimumWidth(kMinNumberWidth * 2);
+        bar_->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* widget() const override { return bar_; }
+
+protected:
+    void show_value(const Control& c) override
+    {
+        const double lo = c.min.value_or(0.0);
+        const double hi = c.max.value_or(100.0);
+        double part = hi > lo ? (c.number - lo) / (hi - lo) : 0.0;
+        part = std::clamp(std::isfinite(part) ? part : 0.0, 0.0, 1.0);
+        const int steps = static_cast<int>(std::lround(part * kSteps));
+        if (bar_->value() != steps) bar_->setValue(steps);
+    }
+
+private:
+    static constexpr int kSteps = 1000;  // smooth enough for a long wait
+    QProgressBar* bar_;
+};
+
 class LabelAdapter final : public ControlAdapter {
 public:
     LabelAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), text_(new QLabel)
@@ -682,6 +713,7 @@ std::unique_ptr<ControlAdapter> make_adapter(int panelHandle, const CtrlDesc& de
     case CtrlKind::Toggle: return std::make_unique<ToggleAdapter>(panelHandle, desc);
     case CtrlKind::Button: return std::make_unique<ButtonAdapter>(panelHandle, desc);
     case CtrlKind::Indicator: return std::make_unique<IndicatorAdapter>(panelHandle, desc);
+    case CtrlKind::Progress: return std::make_unique<ProgressAdapter>(panelHandle, desc);
     case CtrlKind::Label: return std::make_unique<LabelAdapter>(panelHandle, desc);
     }
     return std::make_unique<LabelAdapter>(panelHandle, desc);

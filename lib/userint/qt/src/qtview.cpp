@@ -681,11 +681,19 @@ void QtView::delay(std::chrono::duration<double> d)
         const auto span = std::chrono::duration<double>(std::min(seconds, 1.0e9));
         const auto deadline =
             steady_clock::now() + std::chrono::duration_cast<steady_clock::duration>(span);
-        // Sleeps in the event loop until the timer or a window event wakes it.
+        // Sleeps in the event loop until the timer or a window event wakes
+        // it, and at least every busy-tick interval for the program's tick.
+        auto nextTick = steady_clock::now() + Toolkit::busy_tick_interval;
         for (auto left = deadline - steady_clock::now(); left.count() > 0;
-             left = deadline - steady_clock::now())
-            impl_->wait_for_event(std::chrono::ceil<milliseconds>(left), Qt::PreciseTimer,
-                                  QEventLoop::ExcludeUserInputEvents);
+             left = deadline - steady_clock::now()) {
+            const auto untilTick = nextTick - steady_clock::now();
+            impl_->wait_for_event(std::chrono::ceil<milliseconds>(std::min(left, untilTick)),
+                                  Qt::PreciseTimer, QEventLoop::ExcludeUserInputEvents);
+            if (steady_clock::now() >= nextTick && steady_clock::now() < deadline) {
+                Toolkit::instance().busy_tick();
+                nextTick = steady_clock::now() + Toolkit::busy_tick_interval;
+            }
+        }
     }
     impl_->unblock_input();
 }

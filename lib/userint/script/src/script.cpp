@@ -112,6 +112,7 @@ struct Operator::Impl {
     std::vector<FileRequest> fileRequests;
     std::vector<bool> cursor;
     std::vector<double> delays;
+    double clock = 0.0;  // moved only by the delays
     bool autoDismiss = false;
     bool lenient = false;
     int unforeseen = 0;
@@ -407,6 +408,12 @@ void Operator::pump(std::chrono::milliseconds maxWait)
     }
 }
 
-void Operator::delay(std::chrono::duration<double> d) { impl_->delays.push_back(d.count()); }
+void Operator::delay(std::chrono::duration<double> d)
+{
+    impl_->delays.push_back(d.count());
+    impl_->clock += d.count();
+}
+
+double Operator::seconds() const { return impl_->clock; }
 
 }  // namespace userint::script
