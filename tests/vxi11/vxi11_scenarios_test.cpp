@@ -128,14 +128,16 @@ TEST_F(Vxi11ProgramTest, ServerGoingAwayIsReportedWithoutAHang)
         .dismiss()
         .call([this] { EXPECT_EQ(text(ABOUT, "ABOUT_FIRMWARE"), "Error reading revision"); })
         .press(ABOUT, "ABOUT_EXIT");
-    // The refresh after the panel fails too: dismiss whatever it reports.
-    for (int i = 0; i < 8; ++i)
+    // The main panel's refresh after the about panel fails too, query by query.
+    for (int i = 0; i < 5; ++i)
         op().dismiss();
     op().press(MAIN, "MAIN_QUIT");
-    run_program();
-    ASSERT_GE(popups().size(), 1u);
+    EXPECT_EQ(run_program(), 0);
+    ASSERT_EQ(popups().size(), 6u);
     EXPECT_EQ(popups()[0].title, "Revision Query Error");
-    EXPECT_THAT(popups()[0].text, HasSubstr(std::to_string(VI_ERROR_CONN_LOST)));
+    EXPECT_EQ(popups()[5].title, "Format Instrument Error");
+    for (const auto& popup : popups())
+        EXPECT_THAT(popup.text, HasSubstr(std::to_string(VI_ERROR_CONN_LOST))) << popup.title;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
