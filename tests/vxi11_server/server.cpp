@@ -202,8 +202,11 @@ void Server::serve(int fd)
             if (!link) {
                 written.error = invalid_link;
             } else {
-                link->incoming += parms.owned;
                 written.size = static_cast<unsigned long>(parms.owned.size());
+                if (link->incoming.empty())
+                    link->incoming = std::move(parms.owned);  // a block is large: no copy
+                else
+                    link->incoming += parms.owned;
                 if (parms.flags & flag_end) {
                     std::string message = std::move(link->incoming);
                     link->incoming.clear();

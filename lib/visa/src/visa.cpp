@@ -372,9 +372,11 @@ ViStatus write_vxi11(const std::shared_ptr<Instrument>& instrument, ViConstBuf b
     const ViStatus status = visa::detail::run_with_wait_hook([&]() -> ViStatus {
         std::lock_guard lock(instrument->io);
         if (instrument->closed) return VI_ERROR_INV_OBJECT;
-        std::string message(reinterpret_cast<const char*>(buffer), count);
-        if (!message.empty() && message.back() == '\n') message.pop_back();
-        notify_written(instrument->resource, message);
+        if (Bus::instance().tap()) {  // a copy only for a tracer (blocks are large)
+            std::string message(reinterpret_cast<const char*>(buffer), count);
+            if (!message.empty() && message.back() == '\n') message.pop_back();
+            notify_written(instrument->resource, message);
+        }
         return instrument->link->write(reinterpret_cast<const char*>(buffer), count, timeout,
                                        written);
     });
