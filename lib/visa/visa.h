@@ -65,11 +65,9 @@ inline constexpr ViStatus VI_ERROR_INV_PARAMETER = vi_error(0xBFFF0078u);
 inline constexpr ViStatus VI_ERROR_NSUP_OPER = vi_error(0xBFFF0067u);
 inline constexpr ViStatus VI_ERROR_CONN_LOST = vi_error(0xBFFF00A6u);
 inline constexpr ViStatus VI_ERROR_ALLOC = vi_error(0xBFFF003Cu);
-// VXI-11 and the loaded VISA library
+// VXI-11 (a device abort) and our layer as a loaded library (a bad setting)
 inline constexpr ViStatus VI_ERROR_INV_SETUP = vi_error(0xBFFF003Au);
 inline constexpr ViStatus VI_ERROR_ABORT = vi_error(0xBFFF0030u);
-inline constexpr ViStatus VI_ERROR_RSRC_BUSY = vi_error(0xBFFF0072u);
-inline constexpr ViStatus VI_ERROR_LIBRARY_NFOUND = vi_error(0xBFFF009Eu);
 
 // Attributes
 inline constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001Au;

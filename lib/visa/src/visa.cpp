@@ -442,10 +442,8 @@ constexpr StatusText status_texts[] = {
     {VI_ERROR_NSUP_OPER, "The given session or object reference does not support this operation."},
     {VI_ERROR_USER_BUF,
      "A specified user buffer is not valid or cannot be accessed for the required size."},
-    {VI_ERROR_RSRC_BUSY, "The resource is valid, but VISA cannot currently access it."},
     {VI_ERROR_INV_PARAMETER,
      "The value of some parameter (which parameter is not known) is invalid."},
-    {VI_ERROR_LIBRARY_NFOUND, "A code library required by VISA could not be located or loaded."},
     {VI_ERROR_CONN_LOST, "The connection for the given session has been lost."},
 };
 
