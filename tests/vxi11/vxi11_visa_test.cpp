@@ -313,6 +313,19 @@ TEST_F(LoadedLibrary, TheNamedLibraryComesFirstAndServesTheBus)
     EXPECT_EQ(viGetAttribute(vi, VI_ATTR_MODEL_CODE, &code), VI_SUCCESS);
     EXPECT_EQ(code, 7468);
     EXPECT_EQ(viGetAttribute(vi, 0x12345u, &code), VI_ERROR_NSUP_ATTR);
+    // The library knows nothing of the wait hook: its blocking read runs on
+    // a thread of its own while this one keeps calling the hook.
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 150), VI_SUCCESS);
+    gen->set_silent(true);
+    const std::string query = "*IDN?";
+    ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>(query.data()), 5, nullptr), VI_SUCCESS);
+    static int hook_calls = 0;
+    hook_calls = 0;
+    visa::set_wait_hook([](void*) { ++hook_calls; }, nullptr);
+    ViByte reply[64];
+    EXPECT_EQ(viRead(vi, reply, sizeof reply, nullptr), VI_ERROR_TMO);
+    visa::set_wait_hook(nullptr, nullptr);
+    EXPECT_GE(hook_calls, 3);
     char text[256];
     EXPECT_EQ(viStatusDesc(vi, VI_ERROR_TMO, text), VI_SUCCESS);
     EXPECT_STREQ(text, "Timeout expired before operation completed.");

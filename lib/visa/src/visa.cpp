@@ -280,14 +280,21 @@ bool has_wait_hook() noexcept
 
 ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
 {
-    if (!has_wait_hook()) return body();
-    std::packaged_task<ViStatus()> task(body);
-    std::future<ViStatus> done = task.get_future();
-    std::thread worker(std::move(task));
-    while (done.wait_for(visa::wait_hook_interval) != std::future_status::ready)
-        call_wait_hook();
-    worker.join();
-    return done.get();
+    // Also the boundary of a loaded library's calls: nothing escapes.
+    try {
+        if (!has_wait_hook()) return body();
+        std::packaged_task<ViStatus()> task(body);
+        std::future<ViStatus> done = task.get_future();
+        std::thread worker(std::move(task));
+        while (done.wait_for(visa::wait_hook_interval) != std::future_status::ready)
+            call_wait_hook();
+        worker.join();
+        return done.get();
+    } catch (const std::bad_alloc&) {
+        return VI_ERROR_ALLOC;
+    } catch (...) {
+        return VI_ERROR_SYSTEM_ERROR;
+    }
 }
 
 void close_all_objects() noexcept
