@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace visa {
@@ -36,6 +37,8 @@ std::atomic<const detail::LoadedApi*> current{nullptr};
 struct Chosen {
     std::mutex mutex;
     std::string file;
+    // Every library put in use stays: sessions it opened may outlive a switch.
+    std::vector<std::unique_ptr<detail::LoadedApi>> kept;
 };
 
 Chosen& chosen()
@@ -92,8 +95,8 @@ bool load_library(const std::string& file, std::string& reason)
         reason = why ? why : "cannot be loaded";
         return false;
     }
-    // Never unloaded once in use: sessions it opened may outlive a switch back.
-    auto* api = new detail::LoadedApi{};
+    // Never unloaded once in use, nor after it was given our bus.
+    auto api = std::make_unique<detail::LoadedApi>();
     std::string missing;
     resolve(handle, "viOpenDefaultRM", api->open_default_rm, missing);
     resolve(handle, "viFindRsrc", api->find_rsrc, missing);
@@ -108,7 +111,6 @@ bool load_library(const std::string& file, std::string& reason)
     resolve(handle, "viStatusDesc", api->status_desc, missing);
     if (!missing.empty()) {
         reason = "lacks " + missing;
-        delete api;
         dlclose(handle);
         return false;
     }
@@ -128,12 +130,11 @@ bool load_library(const std::string& file, std::string& reason)
         return false;
     }
     api->close(manager);
-    {
-        Chosen& c = chosen();
-        std::lock_guard lock(c.mutex);
-        c.file = file;
-    }
-    current.store(api, std::memory_order_release);
+    Chosen& c = chosen();
+    std::lock_guard lock(c.mutex);
+    c.file = file;
+    current.store(api.get(), std::memory_order_release);
+    c.kept.push_back(std::move(api));
     return true;
 }
 
