@@ -1,11 +1,13 @@
 // The front panel executable: brings up the platform (display, simulated
-// bus, driver trace, Qt view of the panel toolkit, the VISA wait hook), then
-// runs the program.
+// bus, VXI-11 gateways, which VISA serves, driver trace, Qt view of the panel toolkit, the VISA
+// wait hook), then runs the program.
 #include "observer.h"
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
 #include "visa.h"
+#include "visa_library.h"
+#include "vxi11.h"
 
 #include <QApplication>
 
@@ -41,7 +43,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "kx7468fp: %s\n", error.c_str());
         return 2;
     }
+    if (!visa::vxi11::install_gateways_from_environment(error)) {
+        std::fprintf(stderr, "kx7468fp: %s\n", error.c_str());
+        return 2;
+    }
+    // The system's VISA when one is installed and works; else our own layer.
+    const visa::LibraryChoice choice = visa::use_system_library();
     kx7468k::enable_trace_from_environment();
+    for (const std::string& problem : choice.problems) {
+        std::fprintf(stderr, "kx7468fp: VISA library not used: %s\n", problem.c_str());
+        kx7468k::trace_note("VISA library not used: " + problem);
+    }
+    kx7468k::trace_note("VISA: " + visa::implementation());
 
     userint::qt::QtView view;
     userint::Toolkit::instance().set_view(&view);

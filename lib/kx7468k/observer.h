@@ -47,6 +47,9 @@ void remove_observer(Observer* observer);
 // trace off when the file cannot be opened.
 bool enable_trace_from_environment();
 void disable_trace();
+// A note line "# <text>" in the trace file (which VISA is in use, say),
+// opening the file first as the first call would; nothing without a trace.
+void trace_note(const std::string& text);
 
 // Formats a number the way every trace and command does ("C" locale, shortest
 // round-trip form).

@@ -64,12 +64,16 @@ public:
     std::vector<std::string> resources() const;
     void set_tap(TrafficTap* tap);  // not owned
     TrafficTap* tap() const;
+    // Our VISA layer built as a shared library and loaded into this process
+    // serves this bus too: clear() closes what it opened as well.
+    void add_closer(void (*close_all)() noexcept);
 
 private:
     Bus() = default;
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::shared_ptr<Device>>> devices_;
     TrafficTap* tap_ = nullptr;
+    std::vector<void (*)() noexcept> closers_;
 };
 
 // Whole-string match of a VISA resource expression, ignoring case.  An

@@ -44,6 +44,7 @@ inline constexpr ViStatus VI_SUCCESS = 0;
 inline constexpr ViStatus VI_SUCCESS_TERM_CHAR = 0x3FFF0005;
 inline constexpr ViStatus VI_SUCCESS_MAX_CNT = 0x3FFF0006;
 inline constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;  // viClose(VI_NULL)
+inline constexpr ViStatus VI_WARN_UNKNOWN_STATUS = 0x3FFF0085;
 
 // Error codes (as signed 32-bit values)
 inline constexpr ViStatus vi_error(std::uint32_t code) { return static_cast<ViStatus>(code); }
@@ -64,6 +65,9 @@ inline constexpr ViStatus VI_ERROR_INV_PARAMETER = vi_error(0xBFFF0078u);
 inline constexpr ViStatus VI_ERROR_NSUP_OPER = vi_error(0xBFFF0067u);
 inline constexpr ViStatus VI_ERROR_CONN_LOST = vi_error(0xBFFF00A6u);
 inline constexpr ViStatus VI_ERROR_ALLOC = vi_error(0xBFFF003Cu);
+// VXI-11 (a device abort) and our layer as a loaded library (a bad setting)
+inline constexpr ViStatus VI_ERROR_INV_SETUP = vi_error(0xBFFF003Au);
+inline constexpr ViStatus VI_ERROR_ABORT = vi_error(0xBFFF0030u);
 
 // Attributes
 inline constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001Au;
@@ -72,6 +76,10 @@ inline constexpr ViAttr VI_ATTR_MANF_ID = 0x3FFF00D9u;
 inline constexpr ViAttr VI_ATTR_MODEL_CODE = 0x3FFF00DFu;
 inline constexpr ViAttr VI_ATTR_SLOT = 0x3FFF00E8u;
 inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
+
+// The calls are left out where a file defines the standard C API under the
+// same names (our VISA layer built as a shared library).
+#ifndef FP_VISA_TYPES_ONLY
 
 // Conventions of this implementation: object numbers count up from 1 and are
 // never reused in a run; a missing output pointer is VI_ERROR_INV_PARAMETER
@@ -115,6 +123,14 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 // is kept for the next read.  A message ends with "\n", which is part of the
 // data.  Nothing within the session's timeout: VI_ERROR_TMO.
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
+// Device clear: drops what was not read of the last reply (VXI-11: the
+// device clear call, within the session's timeout).
+ViStatus viClear(ViSession session);
+// A text for the status, at most 255 characters and the zero; an unknown
+// status gets a text too and VI_WARN_UNKNOWN_STATUS.
+ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[]);
+
+#endif  // FP_VISA_TYPES_ONLY
 
 namespace visa {
 

@@ -9,6 +9,7 @@
 #include "model_groups.h"
 #include "rules.h"
 #include "settings.h"
+#include "visa_library.h"
 
 #include <cstdio>
 
@@ -71,6 +72,7 @@ int about(FP_CALLBACK_ARGS)
         }
     }
     SetCtrlVal(setup_panel, ABOUT_FIRMWARE, firmware);
+    SetCtrlVal(setup_panel, ABOUT_VISA, visa::implementation().c_str());
 
     keep_displaying_about(setup_panel);
 

@@ -179,6 +179,8 @@ std::vector<ViStatus> every_status()
             VI_ERROR_NSUP_OPER,
             VI_ERROR_CONN_LOST,
             VI_ERROR_ALLOC,
+            VI_ERROR_ABORT,
+            VI_ERROR_INV_SETUP,
             KX7468K_WARN_NSUP_ID_QUERY,
             KX7468K_ERROR_PARAMETER1,
             KX7468K_ERROR_PARAMETER2,

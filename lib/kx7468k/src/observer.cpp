@@ -100,6 +100,22 @@ void disable_trace()
     }
 }
 
+void trace_note(const std::string& text)
+{
+    bool first_call = false;
+    {
+        Trace& t = trace();
+        std::lock_guard lock(t.mutex);
+        first_call = !t.environment_read;
+    }
+    if (first_call) enable_trace_from_environment();
+    Trace& t = trace();
+    std::lock_guard lock(t.mutex);
+    if (!t.file) return;
+    std::fputs(("# " + text + "\n").c_str(), t.file);
+    std::fflush(t.file);
+}
+
 std::string format_number(double value) { return detail::format_real(value); }
 
 namespace detail {

@@ -29,6 +29,9 @@ constexpr std::pair<ViStatus, std::string_view> texts[] = {
     {VI_ERROR_NSUP_OPER, "Operation not supported by this resource"},
     {VI_ERROR_CONN_LOST, "Connection to the resource lost"},
     {VI_ERROR_ALLOC, "Not enough memory for the operation"},
+    // VXI-11 links and a loaded VISA library
+    {VI_ERROR_ABORT, "Transfer aborted by the device"},
+    {VI_ERROR_INV_SETUP, "VISA setup is invalid (check the VXI-11 gateway setting)"},
     {KX7468K_WARN_NSUP_ID_QUERY, "Warning: identity query not supported, instrument not checked"},
     {KX7468K_ERROR_PARAMETER1, "Parameter 1 out of range or missing"},
     {KX7468K_ERROR_PARAMETER2, "Parameter 2 out of range or missing"},

@@ -3,6 +3,7 @@
 #include "expression.h"
 #include "registry.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -21,10 +22,24 @@ bool same_name(const std::string& a, const std::string& b)
 
 }  // namespace
 
+namespace {
+
+// Set in our shared library when the process that loaded it has a bus.
+std::atomic<Bus*> attached{nullptr};
+
+}  // namespace
+
 Bus& Bus::instance()
 {
+    if (Bus* bus = attached.load(std::memory_order_acquire)) return *bus;
     static Bus bus;
     return bus;
+}
+
+void Bus::add_closer(void (*close_all)() noexcept)
+{
+    std::lock_guard lock(mutex_);
+    closers_.push_back(close_all);
 }
 
 void Bus::add(const std::string& resource, std::shared_ptr<Device> device)
@@ -58,14 +73,18 @@ bool Bus::remove(const std::string& resource)
 
 void Bus::clear()
 {
+    std::vector<void (*)() noexcept> closers;
     {
         std::lock_guard lock(mutex_);
         devices_.clear();
         tap_ = nullptr;
+        closers = closers_;
     }
     // Outside the bus lock: the VISA layer takes its own lock and then may
     // look at the bus.
     visa::detail::close_all_objects();
+    for (auto* close_all : closers)
+        close_all();
 }
 
 std::shared_ptr<Device> Bus::find(const std::string& resource) const
@@ -120,3 +139,14 @@ bool valid_expression(const std::string& expression)
 }
 
 }  // namespace visa::sim
+
+namespace visa::detail {
+
+void attach_bus(visa::sim::Bus* bus) noexcept
+{
+    if (!bus || bus == &visa::sim::Bus::instance()) return;
+    bus->add_closer(&close_all_objects);
+    visa::sim::attached.store(bus, std::memory_order_release);
+}
+
+}  // namespace visa::detail

@@ -1,4 +1,6 @@
-// The VISA calls over the simulated bus.  Every object (resource manager,
+// The VISA calls of our own layer, over the simulated bus and VXI-11 (the
+// global calls in dispatch.cpp come here unless a system VISA is loaded).
+// Every object (resource manager,
 // instrument session, find list) gets a fresh number from one counter; the
 // table of objects is guarded by one mutex, and device I/O happens outside
 // it so that a slow read on one session never blocks the others.
@@ -6,14 +8,20 @@
 #include "visa.h"
 
 #include "expression.h"
+#include "own.h"
 #include "registry.h"
 #include "simbus.h"
+#include "vxi11.h"
+#include "vxi11/link.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +51,11 @@ struct Instrument {
     std::mutex io;        // one transfer at a time on this session
     std::string pending;  // rest of a reply not yet read
     std::size_t pending_pos = 0;
+    // Over VXI-11 instead of the bus: the link, and the VXI attributes from
+    // the gateway entry (none for a plain TCPIP resource).
+    std::unique_ptr<visa::vxi11::Link> link;
+    bool has_vxi_attributes = false;
+    visa::vxi11::Gateway gateway;
 };
 
 struct FindList {
@@ -261,6 +274,33 @@ void set_wait_hook(WaitHook hook, void* context) noexcept
 
 namespace visa::detail {
 
+bool has_wait_hook() noexcept
+{
+    if (in_wait_hook) return false;
+    WaitHookSlot& slot = wait_hook_slot();
+    std::lock_guard lock(slot.mutex);
+    return slot.hook != nullptr;
+}
+
+ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
+{
+    // Also the boundary of a loaded library's calls: nothing escapes.
+    try {
+        if (!has_wait_hook()) return body();
+        std::packaged_task<ViStatus()> task(body);
+        std::future<ViStatus> done = task.get_future();
+        std::thread worker(std::move(task));
+        while (done.wait_for(visa::wait_hook_interval) != std::future_status::ready)
+            call_wait_hook();
+        worker.join();
+        return done.get();
+    } catch (const std::bad_alloc&) {
+        return VI_ERROR_ALLOC;
+    } catch (...) {
+        return VI_ERROR_SYSTEM_ERROR;
+    }
+}
+
 void close_all_objects() noexcept
 {
     try {
@@ -270,6 +310,195 @@ void close_all_objects() noexcept
 }
 
 }  // namespace visa::detail
+
+namespace {
+
+// "TCPIP[board]::host[::device]::INSTR" into host and device.
+bool parse_tcpip(const std::string& name, std::string& host, std::string& device)
+{
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = name.find("::", at);
+        parts.push_back(name.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 2;
+    }
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return text;
+    };
+    if (parts.size() < 3 || parts.size() > 4 || upper(parts.back()) != "INSTR") return false;
+    const std::string board = upper(parts.front());
+    if (board.rfind("TCPIP", 0) != 0 ||
+        board.find_first_not_of("0123456789", 5) != std::string::npos)
+        return false;
+    host = parts[1];
+    device = parts.size() == 4 ? parts[2] : "inst0";
+    return !host.empty() && !device.empty();
+}
+
+// Opens a gateway entry's device, or a TCPIP resource, over VXI-11.
+ViStatus open_vxi11(const std::string& name, Instrument& instrument)
+{
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            auto fold = [](char c) {
+                return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            };
+            if (fold(a[i]) != fold(b[i])) return false;
+        }
+        return true;
+    };
+    std::string host, device;
+    unsigned port = 0;
+    bool known = false;
+    for (const auto& entry : visa::vxi11::gateways()) {
+        if (same(entry.resource, name)) {
+            instrument.resource = entry.resource;
+            instrument.gateway = entry;
+            instrument.has_vxi_attributes = true;
+            host = entry.host;
+            device = entry.device;
+            port = entry.port;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        if (!parse_tcpip(name, host, device)) return VI_ERROR_RSRC_NFOUND;
+        instrument.resource = name;
+    }
+    const ViUInt32 timeout = instrument.timeout;
+    return visa::detail::run_with_wait_hook(
+        [&] { return visa::vxi11::Link::open(host, port, device, timeout, instrument.link); });
+}
+
+ViStatus write_vxi11(const std::shared_ptr<Instrument>& instrument, ViConstBuf buffer,
+                     ViUInt32 count, ViUInt32* retCount)
+{
+    const ViUInt32 timeout = instrument->timeout;
+    std::size_t written = 0;
+    const ViStatus status = visa::detail::run_with_wait_hook([&]() -> ViStatus {
+        std::lock_guard lock(instrument->io);
+        if (instrument->closed) return VI_ERROR_INV_OBJECT;
+        if (Bus::instance().tap()) {  // a copy only for a tracer (blocks are large)
+            std::string message(reinterpret_cast<const char*>(buffer), count);
+            if (!message.empty() && message.back() == '\n') message.pop_back();
+            notify_written(instrument->resource, message);
+        }
+        return instrument->link->write(reinterpret_cast<const char*>(buffer), count, timeout,
+                                       written);
+    });
+    if (retCount) *retCount = static_cast<ViUInt32>(written);
+    return status;
+}
+
+ViStatus read_vxi11(const std::shared_ptr<Instrument>& instrument, ViBuf buffer, ViUInt32 count,
+                    ViUInt32* retCount)
+{
+    if (count == 0) return VI_SUCCESS_MAX_CNT;
+    const ViUInt32 timeout = instrument->timeout;
+    std::string data;
+    const ViStatus status = visa::detail::run_with_wait_hook([&]() -> ViStatus {
+        std::lock_guard lock(instrument->io);
+        if (instrument->closed) return VI_ERROR_INV_OBJECT;
+        bool end = false;
+        const ViStatus read = instrument->link->read(data, count, timeout, end);
+        if (read >= VI_SUCCESS) {
+            std::string traced = data;
+            if (end && !traced.empty() && traced.back() == '\n') traced.pop_back();
+            notify_read(instrument->resource, traced);
+        }
+        return read;
+    });
+    if (status < VI_SUCCESS) return status;
+    std::memcpy(buffer, data.data(), data.size());
+    if (retCount) *retCount = static_cast<ViUInt32>(data.size());
+    return status;
+}
+
+struct StatusText {
+    ViStatus status;
+    const char* text;
+};
+
+constexpr StatusText status_texts[] = {
+    {VI_SUCCESS, "Operation completed successfully."},
+    {VI_SUCCESS_TERM_CHAR, "The specified termination character was read."},
+    {VI_SUCCESS_MAX_CNT, "The number of bytes read is equal to the input count."},
+    {VI_WARN_NULL_OBJECT, "The specified object reference is uninitialized."},
+    {VI_WARN_UNKNOWN_STATUS, "The status code passed to the operation could not be interpreted."},
+    {VI_ERROR_SYSTEM_ERROR, "Unknown system error (miscellaneous error)."},
+    {VI_ERROR_INV_OBJECT, "The given session or object reference is invalid."},
+    {VI_ERROR_RSRC_LOCKED, "Specified type of lock cannot be obtained, or specified operation "
+                           "cannot be performed, because the resource is locked."},
+    {VI_ERROR_INV_EXPR, "Invalid expression specified for search."},
+    {VI_ERROR_RSRC_NFOUND,
+     "Insufficient location information or the device or resource is not present in the system."},
+    {VI_ERROR_INV_RSRC_NAME, "Invalid resource reference specified. Parsing error."},
+    {VI_ERROR_INV_ACC_MODE, "Invalid access mode."},
+    {VI_ERROR_TMO, "Timeout expired before operation completed."},
+    {VI_ERROR_NSUP_ATTR,
+     "The specified attribute is not defined or supported by the referenced resource."},
+    {VI_ERROR_NSUP_ATTR_STATE, "The specified state of the attribute is not valid, or is not "
+                               "supported as defined by the resource."},
+    {VI_ERROR_ATTR_READONLY, "The specified attribute is read-only."},
+    {VI_ERROR_ABORT, "User abort occurred during transfer."},
+    {VI_ERROR_INV_SETUP, "Unable to start operation because setup is invalid (due to attributes "
+                         "being set to an inconsistent state)."},
+    {VI_ERROR_ALLOC, "Insufficient system resources to perform necessary memory allocation."},
+    {VI_ERROR_IO, "Could not perform operation because of I/O error."},
+    {VI_ERROR_NSUP_OPER, "The given session or object reference does not support this operation."},
+    {VI_ERROR_USER_BUF,
+     "A specified user buffer is not valid or cannot be accessed for the required size."},
+    {VI_ERROR_INV_PARAMETER,
+     "The value of some parameter (which parameter is not known) is invalid."},
+    {VI_ERROR_CONN_LOST, "The connection for the given session has been lost."},
+};
+
+}  // namespace
+
+namespace visa::own {
+
+ViStatus viClear(ViSession session)
+{
+    return guarded([&]() -> ViStatus {
+        const auto instrument = Registry::instance().instrument(session);
+        if (!instrument) return VI_ERROR_INV_OBJECT;
+        if (instrument->link) {
+            const ViUInt32 timeout = instrument->timeout;
+            return visa::detail::run_with_wait_hook([&]() -> ViStatus {
+                std::lock_guard lock(instrument->io);
+                if (instrument->closed) return VI_ERROR_INV_OBJECT;
+                return instrument->link->clear(timeout);
+            });
+        }
+        std::lock_guard lock(instrument->io);
+        if (instrument->closed) return VI_ERROR_INV_OBJECT;
+        instrument->pending.clear();
+        instrument->pending_pos = 0;
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viStatusDesc(ViObject /*object*/, ViStatus status, ViChar description[])
+{
+    return guarded([&]() -> ViStatus {
+        if (!description) return VI_ERROR_INV_PARAMETER;
+        for (const StatusText& entry : status_texts) {
+            if (entry.status == status) {
+                copy_descriptor(entry.text, description);
+                return VI_SUCCESS;
+            }
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "Unknown status 0x%08X.", static_cast<unsigned>(status));
+        copy_descriptor(text, description);
+        return VI_WARN_UNKNOWN_STATUS;
+    });
+}
 
 ViStatus viOpenDefaultRM(ViSession* resourceManager)
 {
@@ -300,6 +529,11 @@ ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* f
         auto list = std::make_shared<FindList>();
         for (const std::string& name : Bus::instance().resources())
             if (pattern->matches(name)) list->names.push_back(name);
+        // Then the devices behind gateways, in the order of the setting; a
+        // name already on the bus is the bus's.
+        for (const auto& entry : visa::vxi11::gateways())
+            if (pattern->matches(entry.resource) && !Bus::instance().find(entry.resource))
+                list->names.push_back(entry.resource);
         if (list->names.empty()) return VI_ERROR_RSRC_NFOUND;
 
         list->next = 1;
@@ -346,14 +580,18 @@ ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
 
         auto instrument = std::make_shared<Instrument>();
         instrument->device = Bus::instance().find(name, instrument->resource);
-        if (!instrument->device) return VI_ERROR_RSRC_NFOUND;
-        bool opens = false;
-        try {
-            opens = instrument->device->can_open();
-        } catch (...) {
-            opens = false;
+        if (instrument->device) {
+            bool opens = false;
+            try {
+                opens = instrument->device->can_open();
+            } catch (...) {
+                opens = false;
+            }
+            if (!opens) return VI_ERROR_RSRC_NFOUND;
+        } else {
+            const ViStatus status = open_vxi11(name, *instrument);
+            if (status < VI_SUCCESS) return status;
         }
-        if (!opens) return VI_ERROR_RSRC_NFOUND;
 
         const ViObject id =
             registry.add(Object{Kind::instrument, resourceManager, std::move(instrument), nullptr});
@@ -399,10 +637,19 @@ ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
 
         ViAttrState raw = 0;
         bool known = false;
-        try {
-            known = instrument.device->attribute(attribute, raw);
-        } catch (...) {
-            known = false;
+        if (instrument.link) {
+            known = instrument.has_vxi_attributes;
+            const auto& g = instrument.gateway;
+            raw = attribute == VI_ATTR_MANF_ID      ? g.manufacturer
+                  : attribute == VI_ATTR_MODEL_CODE ? g.model_code
+                  : attribute == VI_ATTR_VXI_LA     ? g.logical_address
+                                                    : static_cast<ViAttrState>(g.slot);
+        } else {
+            try {
+                known = instrument.device->attribute(attribute, raw);
+            } catch (...) {
+                known = false;
+            }
         }
         if (!known) return VI_ERROR_NSUP_ATTR;
         if (attribute == VI_ATTR_SLOT) {
@@ -440,6 +687,8 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
         if (!instrument) return VI_ERROR_INV_OBJECT;
         if (!buffer && count > 0) return VI_ERROR_USER_BUF;
 
+        if (instrument->link) return write_vxi11(instrument, buffer, count, retCount);
+
         std::string message;
         if (count > 0) message.assign(reinterpret_cast<const char*>(buffer), count);
         if (!message.empty() && message.back() == '\n') message.pop_back();
@@ -469,6 +718,7 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
         const auto instrument = Registry::instance().instrument(session);
         if (!instrument) return VI_ERROR_INV_OBJECT;
         if (!buffer && count > 0) return VI_ERROR_USER_BUF;
+        if (instrument->link) return read_vxi11(instrument, buffer, count, retCount);
 
         using clock = std::chrono::steady_clock;
         const ViUInt32 tmo = instrument->timeout;
@@ -530,3 +780,5 @@ ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCo
         }
     });
 }
+
+}  // namespace visa::own

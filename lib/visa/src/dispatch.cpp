@@ -1,0 +1,91 @@
+// The global VISA calls: to the loaded system VISA when there is one, else to
+// our own layer.  A loaded library knows nothing of our wait hook, so its
+// calls that can block run on a thread of their own while this one keeps
+// the windows painted.
+
+#include "visa.h"
+
+#include "loaded.h"
+#include "own.h"
+
+namespace {
+
+using visa::detail::loaded_api;
+using visa::detail::run_with_wait_hook;
+
+}  // namespace
+
+ViStatus viOpenDefaultRM(ViSession* resourceManager)
+{
+    if (const auto* api = loaded_api()) return api->open_default_rm(resourceManager);
+    return visa::own::viOpenDefaultRM(resourceManager);
+}
+
+ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
+                    ViUInt32* retCount, ViChar instrDesc[])
+{
+    if (const auto* api = loaded_api())
+        return run_with_wait_hook(
+            [&] { return api->find_rsrc(resourceManager, expr, findList, retCount, instrDesc); });
+    return visa::own::viFindRsrc(resourceManager, expr, findList, retCount, instrDesc);
+}
+
+ViStatus viFindNext(ViFindList findList, ViChar instrDesc[])
+{
+    if (const auto* api = loaded_api()) return api->find_next(findList, instrDesc);
+    return visa::own::viFindNext(findList, instrDesc);
+}
+
+ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
+                ViSession* session)
+{
+    if (const auto* api = loaded_api())
+        return run_with_wait_hook(
+            [&] { return api->open(resourceManager, name, mode, timeout, session); });
+    return visa::own::viOpen(resourceManager, name, mode, timeout, session);
+}
+
+ViStatus viClose(ViObject object)
+{
+    if (const auto* api = loaded_api()) return api->close(object);
+    return visa::own::viClose(object);
+}
+
+ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
+{
+    if (const auto* api = loaded_api()) return api->get_attribute(object, attribute, value);
+    return visa::own::viGetAttribute(object, attribute, value);
+}
+
+ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value)
+{
+    if (const auto* api = loaded_api()) return api->set_attribute(object, attribute, value);
+    return visa::own::viSetAttribute(object, attribute, value);
+}
+
+ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount)
+{
+    if (const auto* api = loaded_api())
+        return run_with_wait_hook([&] { return api->write(session, buffer, count, retCount); });
+    return visa::own::viWrite(session, buffer, count, retCount);
+}
+
+ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount)
+{
+    if (const auto* api = loaded_api())
+        return run_with_wait_hook([&] { return api->read(session, buffer, count, retCount); });
+    return visa::own::viRead(session, buffer, count, retCount);
+}
+
+ViStatus viClear(ViSession session)
+{
+    if (const auto* api = loaded_api())
+        return run_with_wait_hook([&] { return api->clear(session); });
+    return visa::own::viClear(session);
+}
+
+ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[])
+{
+    if (const auto* api = loaded_api()) return api->status_desc(object, status, description);
+    return visa::own::viStatusDesc(object, status, description);
+}

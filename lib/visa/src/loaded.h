@@ -1,0 +1,25 @@
+// The calls of a loaded system VISA, as the standard C API declares them.
+#pragma once
+
+#include "visa.h"
+
+namespace visa::detail {
+
+struct LoadedApi {
+    ViStatus (*open_default_rm)(ViSession*);
+    ViStatus (*find_rsrc)(ViSession, ViConstString, ViFindList*, ViUInt32*, ViChar*);
+    ViStatus (*find_next)(ViFindList, ViChar*);
+    ViStatus (*open)(ViSession, ViConstRsrc, ViAccessMode, ViUInt32, ViSession*);
+    ViStatus (*close)(ViObject);
+    ViStatus (*get_attribute)(ViObject, ViAttr, void*);
+    ViStatus (*set_attribute)(ViObject, ViAttr, ViAttrState);
+    ViStatus (*write)(ViSession, ViConstBuf, ViUInt32, ViUInt32*);
+    ViStatus (*read)(ViSession, ViBuf, ViUInt32, ViUInt32*);
+    ViStatus (*clear)(ViSession);
+    ViStatus (*status_desc)(ViObject, ViStatus, ViChar*);
+};
+
+// The loaded library's calls, or null while our own layer serves.
+const LoadedApi* loaded_api() noexcept;
+
+}  // namespace visa::detail

@@ -1,0 +1,276 @@
+#include "link.h"
+
+#include "protocol.h"
+
+#include <rpc/pmap_prot.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace visa::vxi11 {
+namespace {
+
+// Time for an answer to travel on top of the device's own timeout.
+constexpr ViUInt32 grace_ms = 1000;
+// Buffers of the record stream: large, so that a block crosses in few pieces.
+constexpr u_int stream_buffer = 1u << 20;
+
+// A write on a connection the peer closed must come back as an error, not
+// end the program: the RPC library writes with plain write().
+void ignore_broken_pipes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+timeval to_timeval(ViUInt32 timeout_ms)
+{
+    if (timeout_ms == VI_TMO_INFINITE) return timeval{86400 * 365, 0};
+    const std::uint64_t total = std::uint64_t{timeout_ms} + grace_ms;
+    return timeval{static_cast<time_t>(total / 1000),
+                   static_cast<suseconds_t>(total % 1000 * 1000)};
+}
+
+bool resolve(const std::string& host, sockaddr_in& address)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    freeaddrinfo(found);
+    return true;
+}
+
+// A connected blocking socket, or -1 when the host did not answer within
+// the time left.
+int connect_within(sockaddr_in address, unsigned port,
+                   std::chrono::steady_clock::time_point deadline)
+{
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (rc < 0 && errno == EINPROGRESS) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{fd, POLLOUT, 0};
+            const int n =
+                ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 1) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                rc = error == 0 ? 0 : -1;
+            }
+            break;
+        }
+    }
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+ViUInt32 ms_left(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<ViUInt32>(std::max<long long>(left.count(), 1));
+}
+
+// The core channel's port from the host's port mapper; 0 when not known.
+unsigned ask_port_mapper(const sockaddr_in& address, std::chrono::steady_clock::time_point deadline)
+{
+    int fd = connect_within(address, PMAPPORT, deadline);
+    if (fd < 0) return 0;
+    sockaddr_in target = address;
+    target.sin_port = htons(PMAPPORT);
+    CLIENT* client = clnttcp_create(&target, PMAPPROG, PMAPVERS, &fd, 0, 0);
+    unsigned port = 0;
+    if (client) {
+        pmap query{core_program, core_version, IPPROTO_TCP, 0};
+        u_long answer = 0;
+        const ViUInt32 left = ms_left(deadline);
+        const timeval tv{static_cast<time_t>(left / 1000),
+                         static_cast<suseconds_t>(left % 1000 * 1000)};
+        if (clnt_call(client, PMAPPROC_GETPORT, as_xdrproc(xdr_pmap),
+                      reinterpret_cast<char*>(&query), as_xdrproc(xdr_u_long),
+                      reinterpret_cast<char*>(&answer), tv) == RPC_SUCCESS &&
+            answer > 0 && answer < 65536)
+            port = static_cast<unsigned>(answer);
+        clnt_destroy(client);
+    }
+    ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+ViStatus status_of_device_error(long error)
+{
+    switch (error) {
+    case no_error: return VI_SUCCESS;
+    case io_timeout: return VI_ERROR_TMO;
+    case device_locked: return VI_ERROR_RSRC_LOCKED;
+    case aborted: return VI_ERROR_ABORT;
+    case operation_not_supported: return VI_ERROR_NSUP_OPER;
+    case invalid_link:
+    case channel_not_established: return VI_ERROR_CONN_LOST;
+    case out_of_resources: return VI_ERROR_ALLOC;
+    default: return VI_ERROR_IO;
+    }
+}
+
+ViStatus Link::open(const std::string& host, unsigned port, const std::string& device,
+                    ViUInt32 timeout_ms, std::unique_ptr<Link>& out)
+{
+    out.reset();
+    ignore_broken_pipes();
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(timeout_ms == VI_TMO_INFINITE ? 60000 : timeout_ms);
+    sockaddr_in address{};
+    if (!resolve(host, address)) return VI_ERROR_RSRC_NFOUND;
+    if (port == 0) port = ask_port_mapper(address, deadline);
+    if (port == 0) return VI_ERROR_RSRC_NFOUND;
+
+    std::unique_ptr<Link> link(new Link);
+    link->socket_ = connect_within(address, port, deadline);
+    if (link->socket_ < 0) return VI_ERROR_RSRC_NFOUND;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    link->client_ = clnttcp_create(&address, core_program, core_version, &link->socket_,
+                                   stream_buffer, stream_buffer);
+    if (!link->client_) return VI_ERROR_RSRC_NFOUND;
+
+    CreateLinkParms parms;
+    parms.client_id = static_cast<long>(::getpid());
+    parms.device = device;
+    CreateLinkResp response;
+    const ViStatus status =
+        link->call(create_link, as_xdrproc(xdr_create_link_parms), &parms,
+                   as_xdrproc(xdr_create_link_resp), &response, ms_left(deadline));
+    if (status < VI_SUCCESS) return status == VI_ERROR_TMO ? VI_ERROR_TMO : VI_ERROR_RSRC_NFOUND;
+    if (response.error != no_error) return VI_ERROR_RSRC_NFOUND;
+    link->lid_ = response.lid;
+    link->max_recv_size_ = response.max_recv_size ? response.max_recv_size : 1024;
+    out = std::move(link);
+    return VI_SUCCESS;
+}
+
+Link::~Link()
+{
+    if (client_) {
+        if (!lost_) {
+            // A short courtesy: the host frees the link; a silent one is not waited for.
+            long lid = lid_;
+            DeviceError result;
+            call(destroy_link, as_xdrproc(xdr_link_id), &lid, as_xdrproc(xdr_device_error), &result,
+                 200);
+        }
+        clnt_destroy(client_);
+    }
+    if (socket_ >= 0) ::close(socket_);
+}
+
+ViStatus Link::call(rpcproc_t procedure, xdrproc_t in, void* args, xdrproc_t out, void* result,
+                    ViUInt32 timeout_ms)
+{
+    if (lost_) return VI_ERROR_CONN_LOST;
+    const clnt_stat rc = clnt_call(client_, procedure, in, static_cast<char*>(args), out,
+                                   static_cast<char*>(result), to_timeval(timeout_ms));
+    switch (rc) {
+    case RPC_SUCCESS: return VI_SUCCESS;
+    case RPC_TIMEDOUT:
+        // The stream may still carry the late answer: the link is no longer usable.
+        lost_ = true;
+        return VI_ERROR_TMO;
+    case RPC_CANTSEND:
+    case RPC_CANTRECV:
+    case RPC_CANTDECODERES: lost_ = true; return VI_ERROR_CONN_LOST;
+    default: return VI_ERROR_IO;
+    }
+}
+
+ViStatus Link::write(const char* data, std::size_t size, ViUInt32 timeout_ms, std::size_t& written)
+{
+    written = 0;
+    do {
+        const std::size_t piece = std::min<std::size_t>(size - written, max_recv_size_);
+        WriteParms parms;
+        parms.lid = lid_;
+        parms.io_timeout = timeout_ms;
+        parms.data = data + written;
+        parms.size = piece;
+        parms.flags = written + piece == size ? flag_end : 0;
+        WriteResp response;
+        const ViStatus status = call(device_write, as_xdrproc(xdr_write_parms), &parms,
+                                     as_xdrproc(xdr_write_resp), &response, timeout_ms);
+        if (status < VI_SUCCESS) return status;
+        if (response.error != no_error) return status_of_device_error(response.error);
+        if (response.size == 0 && piece > 0) return VI_ERROR_IO;
+        written += std::min<std::size_t>(response.size, piece);
+    } while (written < size);
+    return VI_SUCCESS;
+}
+
+ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool& end)
+{
+    end = false;
+    ReadParms parms;
+    parms.lid = lid_;
+    parms.request_size = max;
+    parms.io_timeout = timeout_ms;
+    ReadResp response;
+    const ViStatus status = call(device_read, as_xdrproc(xdr_read_parms), &parms,
+                                 as_xdrproc(xdr_read_resp), &response, timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    if (response.error != no_error) return status_of_device_error(response.error);
+    if (response.data.size() > max) return VI_ERROR_IO;
+    out = std::move(response.data);
+    end = (response.reason & reason_end) != 0;
+    if (end) return VI_SUCCESS;
+    if (response.reason & reason_chr) return VI_SUCCESS_TERM_CHAR;
+    return VI_SUCCESS_MAX_CNT;
+}
+
+ViStatus Link::clear(ViUInt32 timeout_ms)
+{
+    GenericParms parms;
+    parms.lid = lid_;
+    parms.io_timeout = timeout_ms;
+    DeviceError response;
+    const ViStatus status = call(device_clear, as_xdrproc(xdr_generic_parms), &parms,
+                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    return status_of_device_error(response.error);
+}
+
+}  // namespace visa::vxi11

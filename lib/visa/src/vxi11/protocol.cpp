@@ -1,0 +1,89 @@
+#include "protocol.h"
+
+#include <limits>
+
+namespace visa::vxi11 {
+namespace {
+
+// Variable-length opaque data into or out of a std::string (a string of any
+// bytes; the length travels first, then the bytes padded to four).
+bool_t xdr_opaque_string(XDR* xdrs, std::string& text, const char* out_data, std::size_t out_size)
+{
+    if (xdrs->x_op == XDR_ENCODE) {
+        if (out_size > std::numeric_limits<u_int>::max()) return FALSE;
+        u_int n = static_cast<u_int>(out_size);
+        if (!xdr_u_int(xdrs, &n)) return FALSE;
+        return n == 0 || xdr_opaque(xdrs, const_cast<char*>(out_data), n);
+    }
+    if (xdrs->x_op == XDR_DECODE) {
+        u_int n = 0;
+        if (!xdr_u_int(xdrs, &n)) return FALSE;
+        // A length the stream cannot hold is refused before any allocation.
+        if (n > (1u << 30)) return FALSE;
+        text.resize(n);
+        return n == 0 || xdr_opaque(xdrs, text.data(), n);
+    }
+    text.clear();
+    text.shrink_to_fit();
+    return TRUE;
+}
+
+bool_t xdr_text(XDR* xdrs, std::string& text)
+{
+    return xdr_opaque_string(xdrs, text, text.data(), text.size());
+}
+
+}  // namespace
+
+bool_t xdr_link_id(XDR* xdrs, long* lid) { return xdr_long(xdrs, lid); }
+
+bool_t xdr_create_link_parms(XDR* xdrs, CreateLinkParms* p)
+{
+    return xdr_long(xdrs, &p->client_id) && xdr_bool(xdrs, &p->lock_device) &&
+           xdr_u_long(xdrs, &p->lock_timeout) && xdr_text(xdrs, p->device);
+}
+
+bool_t xdr_create_link_resp(XDR* xdrs, CreateLinkResp* p)
+{
+    return xdr_long(xdrs, &p->error) && xdr_long(xdrs, &p->lid) &&
+           xdr_u_short(xdrs, &p->abort_port) && xdr_u_long(xdrs, &p->max_recv_size);
+}
+
+bool_t xdr_write_parms(XDR* xdrs, WriteParms* p)
+{
+    if (!(xdr_long(xdrs, &p->lid) && xdr_u_long(xdrs, &p->io_timeout) &&
+          xdr_u_long(xdrs, &p->lock_timeout) && xdr_long(xdrs, &p->flags)))
+        return FALSE;
+    if (xdrs->x_op == XDR_ENCODE) return xdr_opaque_string(xdrs, p->owned, p->data, p->size);
+    const bool_t ok = xdr_opaque_string(xdrs, p->owned, nullptr, 0);
+    p->data = p->owned.data();
+    p->size = p->owned.size();
+    return ok;
+}
+
+bool_t xdr_write_resp(XDR* xdrs, WriteResp* p)
+{
+    return xdr_long(xdrs, &p->error) && xdr_u_long(xdrs, &p->size);
+}
+
+bool_t xdr_read_parms(XDR* xdrs, ReadParms* p)
+{
+    return xdr_long(xdrs, &p->lid) && xdr_u_long(xdrs, &p->request_size) &&
+           xdr_u_long(xdrs, &p->io_timeout) && xdr_u_long(xdrs, &p->lock_timeout) &&
+           xdr_long(xdrs, &p->flags) && xdr_char(xdrs, &p->term_char);
+}
+
+bool_t xdr_read_resp(XDR* xdrs, ReadResp* p)
+{
+    return xdr_long(xdrs, &p->error) && xdr_long(xdrs, &p->reason) && xdr_text(xdrs, p->data);
+}
+
+bool_t xdr_generic_parms(XDR* xdrs, GenericParms* p)
+{
+    return xdr_long(xdrs, &p->lid) && xdr_long(xdrs, &p->flags) &&
+           xdr_u_long(xdrs, &p->lock_timeout) && xdr_u_long(xdrs, &p->io_timeout);
+}
+
+bool_t xdr_device_error(XDR* xdrs, DeviceError* p) { return xdr_long(xdrs, &p->error); }
+
+}  // namespace visa::vxi11
