@@ -17,8 +17,7 @@ using detail::same_text;
 using detail::trim;
 
 constexpr const char* variable = "KX7468_SIMBUS";
-constexpr const char* known_keys =
-    "model, fw, slot, la, manf, code, serial, maker, ref, delay";
+constexpr const char* known_keys = "model, fw, slot, la, manf, code, serial, maker, ref, delay";
 
 // The phase lock loop's reference: "none", or a frequency in Hz, plainly
 // written (1e7 and 10000000 alike), above 0 and at most 100 MHz.

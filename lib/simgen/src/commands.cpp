@@ -203,7 +203,7 @@ struct Row {
     std::span<const Name> names{};
     TimeGroup times = TimeGroup::none;
     std::size_t parameter_count = 1;  // how many a command form takes
-    bool list = false;  // takes a list of parameters, its handler checks them
+    bool list = false;                // takes a list of parameters, its handler checks them
 
     constexpr Row needing(Capability c) const
     {

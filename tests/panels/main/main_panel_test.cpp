@@ -499,4 +499,3 @@ TEST_F(MainPanelTest, PanelThatCannotBeLoadedIsReported)
 }
 
 }  // namespace
-
