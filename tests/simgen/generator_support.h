@@ -7,6 +7,14 @@
 
 namespace simgen_test {
 
+// A generator configuration of that model, the rest as default.
+inline simgen::Config model(const std::string& name)
+{
+    simgen::Config c;
+    c.model = name;
+    return c;
+}
+
 // Sends one message; returns the reply, or "<none>" when there is none.
 inline std::string ask(simgen::Generator& g, const std::string& message)
 {

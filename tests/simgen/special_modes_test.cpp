@@ -15,12 +15,7 @@ using simgen::Generator;
 using simgen_test::ask;
 using simgen_test::first_error;
 
-Config model(const std::string& name)
-{
-    Config c;
-    c.model = name;
-    return c;
-}
+using simgen_test::model;
 
 struct Spelling {
     const char* command;
