@@ -125,7 +125,7 @@ TEST_F(StartupTest, UnreadableSlotShowsZeroWithoutAComplaint)
 // Model-dependent controls, the function-mode list and the refresh queries.
 struct ModelRow {
     const char* model;
-    bool channelShown, segmentTableShown, phaseLockDimmed, lumetraDimmed, formatDimmed;
+    bool channelShown, segmentTableShown, phaseLockDimmed, amDimmed, formatDimmed;
     std::size_t functionModes;
     bool fiveQueries;
 };
@@ -143,8 +143,8 @@ TEST_P(ModelStartupTest, ControlsFollowTheModel)
     EXPECT_EQ(visible(MAIN, "MAIN_CHANNEL"), row.channelShown);
     EXPECT_EQ(visible(MAIN, "MAIN_SEGMENT_TABLE"), row.segmentTableShown);
     EXPECT_EQ(dimmed(MAIN, "MAIN_PHASE_LOCK"), row.phaseLockDimmed);
-    EXPECT_TRUE(visible(MAIN, "MAIN_LUMETRA"));
-    EXPECT_EQ(dimmed(MAIN, "MAIN_LUMETRA"), row.lumetraDimmed);
+    EXPECT_TRUE(visible(MAIN, "MAIN_AM"));
+    EXPECT_EQ(dimmed(MAIN, "MAIN_AM"), row.amDimmed);
     EXPECT_EQ(dimmed(MAIN, "MAIN_FORMAT_MODE"), row.formatDimmed);
     EXPECT_EQ(item_labels(MAIN, "MAIN_FUNCTION_MODE").size(), row.functionModes);
     EXPECT_TRUE(popups().empty());

@@ -60,7 +60,7 @@ const RegisterScenarios modulation_scenarios{
     {"AM panel of an older model, opened from its own control",
      [](Stage& s) {
          s.add_generator("7468H");
-         s.op().call([] { select_am(main_panel, 0, EVENT_COMMIT, nullptr, 0, 0); });
+         s.op().press(MAIN, "MAIN_AM");
          s.op().press(AM, "AM_APPLY").press(AM, "AM_EXIT");
          s.quit();
      }},

@@ -143,9 +143,11 @@ void set_values_main_panel()
     default: break;
     }
 
-    SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_VISIBLE, 1);
+    // The older models list no modulation mode: their AM panel opens from a
+    // button of its own.
+    SetCtrlAttribute(main_panel, MAIN_AM, ATTR_VISIBLE, 1);
     const bool older = is_older_model();
-    SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_DIMMED, older ? 0 : 1);
+    SetCtrlAttribute(main_panel, MAIN_AM, ATTR_DIMMED, older ? 0 : 1);
     SetCtrlAttribute(main_panel, MAIN_FORMAT_MODE, ATTR_DIMMED, older ? 1 : 0);
 
     SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));

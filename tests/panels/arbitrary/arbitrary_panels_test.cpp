@@ -83,14 +83,7 @@ protected:
     }
     // Opens the arbitrary-mode panel from the function-mode list.
     userint::script::Operator& open_arb() { return op().choose(MAIN, "MAIN_FUNCTION_MODE", 1); }
-    // The main panel offers its Lumetra button to the models without
-    // resolution control only; the panel itself is checked on every model.
-    userint::script::Operator& open_lumetra()
-    {
-        return op()
-            .call([] { SetCtrlAttribute(main_panel, MAIN_LUMETRA, ATTR_DIMMED, 0); })
-            .press(MAIN, "MAIN_LUMETRA");
-    }
+    userint::script::Operator& open_lumetra() { return op().press(MAIN, "MAIN_LUMETRA"); }
     userint::script::Operator& quit_from_arb()
     {
         return op().press(ARB, "ARB_EXIT").press(MAIN, "MAIN_QUIT");

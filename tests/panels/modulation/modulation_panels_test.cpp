@@ -673,7 +673,7 @@ TEST_F(ModulationTest, OlderModelsListOnlyAmAndProgramDepthAndFrequency)
                 EXPECT_EQ(item_labels(MAIN, "MAIN_WAVEFORM"), std::vector<std::string>{"AM"});
                 mark();
             })
-            .call([] { select_am(main_panel, 0, EVENT_COMMIT, nullptr, 0, 0); })
+            .press(MAIN, "MAIN_AM")
             .call([this] {
                 EXPECT_THAT(names_since_mark(),
                             ElementsAreArray({"kx7468k_amplitude_modulation_query"}));
