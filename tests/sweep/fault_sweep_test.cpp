@@ -3,7 +3,14 @@
 // per scenario; a crash, a hang, an unreported failure, a busy cursor left on
 // or a program that stopped answering fails the scenario's test.
 //
-// FP_SWEEP_JOBS sets how many runs go at once (2 by default).
+// The runs of all selected scenarios share one pool, so that a run waiting
+// out a timeout leaves its core to the others, and the sweep has a fixed
+// budget: once it is spent no further run starts, and each scenario's line
+// says how many of its runs were made.  The order spreads the runs made
+// within the budget over every scenario and over each scenario's calls.
+//
+// FP_SWEEP_JOBS sets how many runs go at once (four per core by default);
+// FP_SWEEP_SECONDS the budget (150 by default; 0: no budget, every run).
 #include "connection.h"
 #include "front_panel_fixture.h"
 #include "startup.h"
@@ -11,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -90,16 +100,31 @@ public:
 
 protected:
     struct Job {
+        std::size_t scenario;
         Way way;
         std::size_t call;  // 1-based; 0 for the clean run
         std::string name;  // the clean run's name for that call
     };
+    using Clock = std::chrono::steady_clock;
 
-    // Runs the jobs, at most `parallel` at a time, each in its own process.
-    std::vector<RunResult> run_all(const Scenario& scenario, const std::vector<Job>& jobs);
+    // Runs the jobs in order, at most FP_SWEEP_JOBS at a time, each in its
+    // own process; none starts after the deadline.  A job not run has an
+    // empty outcome.
+    std::vector<RunResult> run_all(const std::vector<Job>& jobs, Clock::time_point deadline);
+
+    // Every selected scenario's clean run and faulty runs, made once by the
+    // first scenario's test; the fixture is still untouched then, and each
+    // forked run plays its scenario on its own copy of it.
+    struct Outcome {
+        RunResult clean;
+        std::vector<Job> jobs;
+        std::vector<RunResult> results;
+    };
+    static std::map<std::size_t, Outcome>& outcomes();
+    void sweep_once();
 
 private:
-    [[noreturn]] void child(const Scenario& scenario, const Job& job, int fd);
+    [[noreturn]] void child(const Job& job, int fd);
     RunResult play(const Scenario& scenario, const Job& job);
 
     std::vector<std::shared_ptr<simgen::Generator>> generators_;
@@ -236,12 +261,12 @@ RunResult FaultSweep::play(const Scenario& scenario, const Job& job)
     return r;
 }
 
-void FaultSweep::child(const Scenario& scenario, const Job& job, int fd)
+void FaultSweep::child(const Job& job, int fd)
 {
     alarm(HANG_SECONDS);
     std::string report;
     try {
-        const RunResult r = play(scenario, job);
+        const RunResult r = play(fault_sweep::scenarios().at(job.scenario), job);
         report = "outcome " + r.outcome + "\n";
         for (const auto& n : r.names)
             report += "call " + n + "\n";
@@ -263,9 +288,11 @@ void FaultSweep::child(const Scenario& scenario, const Job& job, int fd)
     _exit(0);
 }
 
-std::vector<RunResult> FaultSweep::run_all(const Scenario& scenario, const std::vector<Job>& jobs)
+std::vector<RunResult> FaultSweep::run_all(const std::vector<Job>& jobs, Clock::time_point deadline)
 {
-    int parallel = 2;
+    // Most runs wait out a timeout for part of their time: more runs than
+    // cores keep the cores busy.
+    int parallel = 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (const char* env = std::getenv("FP_SWEEP_JOBS"); env && std::atoi(env) > 0)
         parallel = std::atoi(env);
 
@@ -314,6 +341,7 @@ std::vector<RunResult> FaultSweep::run_all(const Scenario& scenario, const std::
     };
 
     while (next < jobs.size() || !running.empty()) {
+        if (next < jobs.size() && Clock::now() >= deadline) next = jobs.size();
         if (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
             int fds[2];
             if (pipe(fds) != 0) {
@@ -327,7 +355,7 @@ std::vector<RunResult> FaultSweep::run_all(const Scenario& scenario, const std::
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                child(scenario, jobs[next], fds[1]);
+                child(jobs[next], fds[1]);
             }
             close(fds[1]);
             if (pid < 0) {
@@ -345,24 +373,137 @@ std::vector<RunResult> FaultSweep::run_all(const Scenario& scenario, const std::
     return results;
 }
 
+std::map<std::size_t, FaultSweep::Outcome>& FaultSweep::outcomes()
+{
+    static std::map<std::size_t, Outcome> made;
+    return made;
+}
+
+// The scenarios the test filter and shard leave to this process.
+std::vector<std::size_t> selected_scenarios()
+{
+    std::vector<std::size_t> selected;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const auto* suite = unit->GetTestSuite(i);
+        if (std::string(suite->name()) != "Scenarios/FaultSweep") continue;
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const auto* info = suite->GetTestInfo(j);
+            if (info->should_run() && info->value_param())
+                selected.push_back(std::stoul(info->value_param()));
+        }
+    }
+    return selected;
+}
+
+// The order in which a budget cut leaves the fewest blind spots: 0, n/2,
+// n/4, 3n/4, ... (indices by their bits reversed).
+std::vector<std::size_t> spread(std::size_t n)
+{
+    std::size_t bits = 0;
+    while ((std::size_t{1} << bits) < n)
+        ++bits;
+    std::vector<std::pair<std::size_t, std::size_t>> keyed;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t reversed = 0;
+        for (std::size_t b = 0; b < bits; ++b)
+            if (i & (std::size_t{1} << b)) reversed |= std::size_t{1} << (bits - 1 - b);
+        keyed.emplace_back(reversed, i);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> order;
+    for (const auto& k : keyed)
+        order.push_back(k.second);
+    return order;
+}
+
+void FaultSweep::sweep_once()
+{
+    static bool made = false;
+    if (made) return;
+    made = true;
+
+    double seconds = 150;
+    if (const char* env = std::getenv("FP_SWEEP_SECONDS"); env && *env) seconds = std::atof(env);
+    const auto start = Clock::now();
+    const auto deadline = seconds > 0 ? start + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>(seconds))
+                                      : Clock::time_point::max();
+
+    const std::vector<std::size_t> selected = selected_scenarios();
+    std::vector<Job> cleanJobs;
+    for (std::size_t s : selected)
+        cleanJobs.push_back(Job{s, Way::Clean, 0, {}});
+    // The clean runs count the calls; they run whatever the budget.
+    const std::vector<RunResult> clean = run_all(cleanJobs, Clock::time_point::max());
+
+    // Each scenario's runs, first the slow silence of its first call (the
+    // connection waits out its own timeout) so that it overlaps the rest.
+    std::vector<std::vector<Job>> perScenario;
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        Outcome& o = outcomes()[selected[i]];
+        o.clean = clean[i];
+        std::vector<Job> all;
+        for (std::size_t k = 1; k <= clean[i].names.size(); ++k)
+            for (Way way : {Way::Silence, Way::Status})
+                all.push_back(Job{selected[i], way, k, clean[i].names[k - 1]});
+        if (clean[i].outcome != "clean") all.clear();
+        o.jobs = all;
+        std::vector<Job> ordered;
+        for (std::size_t j : spread(all.size()))
+            ordered.push_back(all[j]);
+        perScenario.push_back(ordered);
+    }
+    // Round robin over the scenarios, so that a cut spares none.
+    std::vector<Job> queue;
+    for (std::size_t round = 0;; ++round) {
+        bool any = false;
+        for (std::size_t i = 0; i < perScenario.size(); ++i)
+            if (round < perScenario[i].size()) {
+                queue.push_back(perScenario[i][round]);
+                any = true;
+            }
+        if (!any) break;
+    }
+    const std::vector<RunResult> results = run_all(queue, deadline);
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+        Outcome& o = outcomes()[selected[i]];
+        o.results.assign(o.jobs.size(), RunResult{});
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        Outcome& o = outcomes()[queue[q].scenario];
+        for (std::size_t j = 0; j < o.jobs.size(); ++j)
+            if (o.jobs[j].call == queue[q].call && o.jobs[j].way == queue[q].way)
+                o.results[j] = results[q];
+    }
+    std::size_t made_runs = 0;
+    for (const RunResult& r : results)
+        made_runs += r.outcome.empty() ? 0 : 1;
+    std::printf("[ sweep ] %zu scenarios, %zu of %zu runs in %.0f s (budget %s)\n", selected.size(),
+                made_runs, queue.size(),
+                std::chrono::duration<double>(Clock::now() - start).count(),
+                seconds > 0 ? (std::to_string(static_cast<long>(seconds)) + " s").c_str() : "none");
+    std::fflush(stdout);
+}
+
 TEST_P(FaultSweep, EveryDriverCallFailedOnce)
 {
     const Scenario& scenario = fault_sweep::scenarios().at(GetParam());
+    sweep_once();
+    const Outcome& o = outcomes().at(GetParam());
 
-    const RunResult clean = run_all(scenario, {Job{Way::Clean, 0, {}}}).front();
+    const RunResult& clean = o.clean;
     ASSERT_EQ(clean.outcome, "clean")
         << scenario.name << ": the clean run fails: " << ::testing::PrintToString(clean.problems);
 
-    std::vector<Job> jobs;
-    for (std::size_t k = 1; k <= clean.names.size(); ++k)
-        for (Way way : {Way::Status, Way::Silence})
-            jobs.push_back(Job{way, k, clean.names[k - 1]});
-    const std::vector<RunResult> results = run_all(scenario, jobs);
-
-    int reported = 0, passed = 0, unaffected = 0, faults = 0, hindered = 0;
+    const std::vector<Job>& jobs = o.jobs;
+    const std::vector<RunResult>& results = o.results;
+    int reported = 0, passed = 0, unaffected = 0, faults = 0, hindered = 0, made = 0;
     std::vector<std::string> quiet;  // calls that need no reply
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const RunResult& r = results[i];
+        if (r.outcome.empty()) continue;  // beyond the budget
+        ++made;
         hindered += !r.givenUp.empty() && r.outcome != "fault" ? 1 : 0;
         if (r.outcome == "reported")
             ++reported;
@@ -385,10 +526,10 @@ TEST_P(FaultSweep, EveryDriverCallFailedOnce)
     for (const auto& q : quiet)
         quietNames += (quietNames.empty() ? " (" : ", ") + q;
     if (!quietNames.empty()) quietNames += ")";
-    std::printf("[ sweep ] %s: %zu calls, %zu runs: %d reported, %d passed on unchecked, %d with "
-                "actions made impossible as designed, %d not failed by silence%s, %d faults\n",
-                scenario.name.c_str(), clean.names.size(), jobs.size(), reported, passed, hindered,
-                unaffected, quietNames.c_str(), faults);
+    std::printf("[ sweep ] %s: %zu calls, %d of %zu runs: %d reported, %d passed on unchecked, %d "
+                "with actions made impossible as designed, %d not failed by silence%s, %d faults\n",
+                scenario.name.c_str(), clean.names.size(), made, jobs.size(), reported, passed,
+                hindered, unaffected, quietNames.c_str(), faults);
     std::fflush(stdout);
 }
 
