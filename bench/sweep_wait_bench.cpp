@@ -144,7 +144,9 @@ void BM_SweepOpenerWait(benchmark::State& state)
     const int keep = sweep_panel;
     for (auto _ : state) {
         current_function_mode = 0;  // not yet sweeping: the opener waits
+        const double before = watch.wall;
         sweep_mod_panel();
+        state.SetIterationTime(watch.wall - before);
     }
     kx7468k::remove_observer(&watch);
     sweep_panel = keep;

@@ -146,7 +146,7 @@ namespace visa {
 // previous hook; nullptr uninstalls (the default).  Waits in progress on
 // other threads may still be calling the old hook when this returns.
 using WaitHook = void (*)(void* context);
-inline constexpr std::chrono::milliseconds wait_hook_interval{25};
+inline constexpr std::chrono::milliseconds wait_hook_interval{50};
 void set_wait_hook(WaitHook hook, void* context) noexcept;
 
 }  // namespace visa

@@ -147,7 +147,7 @@ TEST(MainWindowWait, ASilentGeneratorsOutputCallKeepsTheMainWindowPainted)
 
     // The driver waited out its 2 s timeout, calling the hook all along.
     EXPECT_GE(probe.last - probe.first, 1800ms);
-    EXPECT_GE(probe.calls, 40);
+    EXPECT_GE(probe.calls, 1800ms / visa::wait_hook_interval);
     ASSERT_FALSE(probe.midway.isNull()) << "the hook never ran 300 ms into the wait";
     const auto png = qt_test::output_dir() / "main-window-mid-wait.png";
     std::filesystem::remove(png);

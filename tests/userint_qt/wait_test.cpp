@@ -254,7 +254,7 @@ TEST_F(BusyView, ASilentGeneratorsReadKeepsTheWindowPaintedAndDropsClicks)
     const auto waited = clock_type::now() - probe.start;
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 1000ms);
-    EXPECT_GE(probe.calls, 8);
+    EXPECT_GE(probe.calls, 400ms / visa::wait_hook_interval - 2);
 
     ASSERT_FALSE(probe.midway.isNull());
     const fs::path png = qt_test::output_dir() / "mid-wait.png";

@@ -446,7 +446,7 @@ TEST_F(WaitHook, RunsThroughASilentWaitOnTheWaitingThreadAndTheTimeoutHolds)
     add("VXI0::2::INSTR");
     const ViSession s = open("VXI0::1::INSTR");
     const ViSession other = open("VXI0::2::INSTR");
-    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 600), VI_SUCCESS);
     ASSERT_EQ(viSetAttribute(other, VI_ATTR_TMO_VALUE, 60), VI_SUCCESS);
     HookLog log;
     ViStatus nestedWrite = VI_SUCCESS, nestedRead = VI_SUCCESS;
@@ -464,19 +464,21 @@ TEST_F(WaitHook, RunsThroughASilentWaitOnTheWaitingThreadAndTheTimeoutHolds)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(read(s, text), VI_ERROR_TMO);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 300ms);
-    EXPECT_LT(waited, 300ms + 200ms);
+    EXPECT_GE(waited, 600ms);
+    EXPECT_LT(waited, 600ms + 200ms);
     EXPECT_EQ(nestedWrite, VI_SUCCESS);
     EXPECT_EQ(nestedRead, VI_ERROR_TMO);
     EXPECT_EQ(log.deepest, 1);
 
     // About one call per interval (the nested 60 ms read costs a few), none
     // at the start, and never two closer than the interval allows.
-    ASSERT_GE(log.calls.size(), 6u);
-    EXPECT_LE(log.calls.size(), 300u / 20u);
-    EXPECT_GE(log.calls.front() - start, 20ms);
+    const auto interval = visa::wait_hook_interval;
+    const auto nearly = interval * 4 / 5;  // the clock's own jitter
+    ASSERT_GE(log.calls.size(), static_cast<std::size_t>(600ms / interval / 2));
+    EXPECT_LE(log.calls.size(), static_cast<std::size_t>(600ms / nearly));
+    EXPECT_GE(log.calls.front() - start, nearly);
     for (std::size_t i = 1; i < log.calls.size(); ++i)
-        EXPECT_GE(log.calls[i] - log.calls[i - 1], 20ms) << "call " << i;
+        EXPECT_GE(log.calls[i] - log.calls[i - 1], nearly) << "call " << i;
     for (const auto& id : log.threads)
         EXPECT_EQ(id, std::this_thread::get_id());
 
@@ -516,7 +518,7 @@ TEST_F(WaitHook, AThrowingHookDoesNotEndTheWait)
 {
     add("VXI0::1::INSTR");
     const ViSession s = open("VXI0::1::INSTR");
-    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, 250), VI_SUCCESS);
     static int calls = 0;
     calls = 0;
     visa::set_wait_hook(

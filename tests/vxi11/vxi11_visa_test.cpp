@@ -141,7 +141,7 @@ TEST_F(Vxi11Visa, SilentDeviceTimesOutWithinTheSessionTimeoutAndCallsTheWaitHook
     visa::set_wait_hook(nullptr, nullptr);
     EXPECT_GE(took, 280ms);
     EXPECT_LT(took, 1500ms);
-    EXPECT_GE(hook_calls, 5);
+    EXPECT_GE(hook_calls, 300ms / visa::wait_hook_interval - 2);
     // The link survives a device timeout.
     generator->set_silent(false);
     ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
@@ -315,7 +315,7 @@ TEST_F(LoadedLibrary, TheNamedLibraryComesFirstAndServesTheBus)
     EXPECT_EQ(viGetAttribute(vi, 0x12345u, &code), VI_ERROR_NSUP_ATTR);
     // The library knows nothing of the wait hook: its blocking read runs on
     // a thread of its own while this one keeps calling the hook.
-    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 150), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
     gen->set_silent(true);
     const std::string query = "*IDN?";
     ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>(query.data()), 5, nullptr), VI_SUCCESS);

@@ -481,10 +481,11 @@ void userint::keep_painted()
 {
     auto& im = impl();
     if (!im.view) return;
-    // Twenty repaints a second are plenty for a window that only waits.
+    // Ten repaints a second are plenty for a window that only waits: the
+    // wait notice changes five times a second (the busy tick).
     static auto lastPaint = std::chrono::steady_clock::time_point{};
     const auto nowReal = std::chrono::steady_clock::now();
-    if (nowReal - lastPaint >= std::chrono::milliseconds(45)) {
+    if (nowReal - lastPaint >= std::chrono::milliseconds(95)) {
         lastPaint = nowReal;
         im.view->keep_painted();
     }

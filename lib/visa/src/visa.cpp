@@ -38,8 +38,9 @@ using visa::sim::Device;
 constexpr ViUInt32 default_timeout_ms = 2000;
 // How long a waiting read sleeps between two polls of the device: briefly
 // at first, as most replies come at once; a read that has waited longer is
-// a slow generator, polled less often so the wait costs next to no CPU.
-constexpr auto poll_interval = std::chrono::milliseconds(1);
+// a slow generator, polled less often so the wait costs next to no CPU
+// (every wake-up costs, so even the brief polls are not too brief).
+constexpr auto poll_interval = std::chrono::milliseconds(5);
 constexpr auto slow_poll_interval = visa::wait_hook_interval;
 constexpr auto slow_after = std::chrono::milliseconds(50);
 
