@@ -252,46 +252,19 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info)
     return info.param.name;
 }
 
-class SpecialPanelTest : public StandardTest, public ::testing::WithParamInterface<PanelRow> {
+class SpecialPanelTest : public standard_test::RowPanelTest<PanelRow> {
 protected:
-    const PanelRow& row() const { return GetParam(); }
-
     void open_panel() { op().choose(MAIN, "MAIN_FUNCTION_MODE", row().mode); }
     void enter_values()
     {
         for (const Field& f : row().fields)
             enter(op(), row().resource, f, f.entered);
     }
-    std::string exit_button() const { return row().prefix + "_EXIT"; }
-    std::string apply_button() const { return row().prefix + "_APPLY"; }
-    int handle() const { return panel(row().resource)->handle; }
-
-    void preset_generator(simgen::Generator& gen)
-    {
-        gen.modify([&](simgen::State& s) {
-            for (const Field& f : row().fields)
-                f.preset(s.channels[0], f.shown);
-        });
-    }
-    void expect_shown(const std::vector<std::string>& keeping = {})
-    {
-        for (const Field& f : row().fields) {
-            const bool kept = std::find(keeping.begin(), keeping.end(), f.control) != keeping.end();
-            const double expected = kept ? f.entered : f.shown;
-            EXPECT_DOUBLE_EQ(number(row().resource, f.control), expected) << f.control;
-            EXPECT_DOUBLE_EQ(f.setting(), expected) << f.control;
-        }
-    }
     void expect_stored()
     {
         for (const Field& f : row().fields)
             EXPECT_DOUBLE_EQ(f.setting(), f.entered) << f.control;
         EXPECT_EQ(current_function_mode, row().mode);
-    }
-    void set_settings(double Field::*which)
-    {
-        for (const Field& f : row().fields)
-            f.set_setting(f.*which);
     }
 };
 

@@ -288,10 +288,8 @@ void PrintTo(const PanelRow& row, std::ostream* os) { *os << row.name; }
 
 std::string row_name(const ::testing::TestParamInfo<PanelRow>& info) { return info.param.name; }
 
-class PanelTest : public StandardTest, public ::testing::WithParamInterface<PanelRow> {
+class PanelTest : public standard_test::RowPanelTest<PanelRow> {
 protected:
-    const PanelRow& row() const { return GetParam(); }
-
     void open_panel()
     {
         if (row().code > 0)
@@ -304,26 +302,6 @@ protected:
         for (const Field& f : row().fields)
             op().set(row().resource, f.control, f.entered);
     }
-    std::string exit_button() const { return row().prefix + "_EXIT"; }
-    std::string apply_button() const { return row().prefix + "_APPLY"; }
-    int handle() const { return panel(row().resource)->handle; }
-
-    void preset_generator(simgen::Generator& gen)
-    {
-        gen.modify([&](simgen::State& s) {
-            for (const Field& f : row().fields)
-                f.preset(s.channels[0], f.shown);
-        });
-    }
-    void expect_shown(const std::vector<std::string>& keeping = {})
-    {
-        for (const Field& f : row().fields) {
-            const bool kept = std::find(keeping.begin(), keeping.end(), f.control) != keeping.end();
-            const double expected = kept ? f.entered : f.shown;
-            EXPECT_DOUBLE_EQ(number(row().resource, f.control), expected) << f.control;
-            EXPECT_DOUBLE_EQ(f.setting(), expected) << f.control;
-        }
-    }
     void expect_stored()
     {
         for (const Field& f : row().fields)
@@ -332,11 +310,6 @@ protected:
             EXPECT_EQ(current_waveform, row().code);
             EXPECT_EQ(current_function_mode, 0);
         }
-    }
-    void set_settings(double Field::*which)
-    {
-        for (const Field& f : row().fields)
-            f.set_setting(f.*which);
     }
 };
 

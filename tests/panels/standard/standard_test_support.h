@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,44 @@ protected:
 
 private:
     CursorWatch cursor_{op()};
+};
+
+// A panel test over rows that bind controls to settings: each field has its
+// control, the value the panel shows when opened and the one entered, and
+// the accessors of its setting and of the generator's state.
+template <class Row>
+class RowPanelTest : public StandardTest, public ::testing::WithParamInterface<Row> {
+protected:
+    const Row& row() const { return this->GetParam(); }
+
+    std::string exit_button() const { return row().prefix + "_EXIT"; }
+    std::string apply_button() const { return row().prefix + "_APPLY"; }
+    int handle() const { return panel(row().resource)->handle; }
+
+    void preset_generator(simgen::Generator& gen)
+    {
+        gen.modify([&](simgen::State& s) {
+            for (const auto& f : row().fields)
+                f.preset(s.channels[0], f.shown);
+        });
+    }
+    // The panel and the settings show the generator's values, apart from
+    // the controls kept as entered.
+    void expect_shown(const std::vector<std::string>& keeping = {})
+    {
+        for (const auto& f : row().fields) {
+            const bool kept = std::find(keeping.begin(), keeping.end(), f.control) != keeping.end();
+            const double expected = kept ? f.entered : f.shown;
+            EXPECT_DOUBLE_EQ(number(row().resource, f.control), expected) << f.control;
+            EXPECT_DOUBLE_EQ(f.setting(), expected) << f.control;
+        }
+    }
+    template <class Field>
+    void set_settings(double Field::*which)
+    {
+        for (const auto& f : row().fields)
+            f.set_setting(f.*which);
+    }
 };
 
 }  // namespace standard_test
