@@ -163,6 +163,21 @@ NumberReader::Next NumberReader::next(double& value, Outcome& outcome)
         if (!refill(outcome)) return Next::failed;
     }
     token_line_ = line_;
+    // Most numbers end in the buffer at a separator: parsed where they lie,
+    // in one pass.  Anything else (a token cut by the buffer's end, one
+    // that is not a number) takes the careful way below.
+    {
+        const char* first = buffer_.data() + begin_;
+        const char* last = buffer_.data() + end_;
+        const char* digits = first;
+        if (*digits == '+' && digits + 1 < last && digits[1] != '-' && digits[1] != '+') ++digits;
+        const auto result = fast_float::from_chars(digits, last, value);
+        if (result.ec == std::errc() && result.ptr < last && is_separator(*result.ptr) &&
+            static_cast<std::size_t>(result.ptr - first) <= max_token && std::isfinite(value)) {
+            begin_ = static_cast<std::size_t>(result.ptr - buffer_.data());
+            return Next::number;
+        }
+    }
     // The whole token must be in the buffer.
     std::size_t stop = begin_;
     for (;;) {
