@@ -21,13 +21,9 @@ Outcome open_error(std::string what, std::string_view path)
     return {KX7468K_ERROR_FILE_OPEN, std::move(what) + ": " + std::string(path)};
 }
 
-bool is_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',';
-}
+bool is_separator(char c) { return NumberReader::is_separator(c); }
 
-// Longest token looked at; a longer one is not a number this reader takes.
-constexpr std::size_t max_token = 256;
+constexpr std::size_t max_token = NumberReader::max_token;
 
 }  // namespace
 
@@ -150,7 +146,7 @@ Outcome NumberReader::format_error(std::string what) const
                                            " of " + std::string(shown_name(file_.path()))};
 }
 
-NumberReader::Next NumberReader::next(double& value, Outcome& outcome)
+NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
 {
     // Skip separators, counting lines.
     for (;;) {
@@ -163,21 +159,6 @@ NumberReader::Next NumberReader::next(double& value, Outcome& outcome)
         if (!refill(outcome)) return Next::failed;
     }
     token_line_ = line_;
-    // Most numbers end in the buffer at a separator: parsed where they lie,
-    // in one pass.  Anything else (a token cut by the buffer's end, one
-    // that is not a number) takes the careful way below.
-    {
-        const char* first = buffer_.data() + begin_;
-        const char* last = buffer_.data() + end_;
-        const char* digits = first;
-        if (*digits == '+' && digits + 1 < last && digits[1] != '-' && digits[1] != '+') ++digits;
-        const auto result = fast_float::from_chars(digits, last, value);
-        if (result.ec == std::errc() && result.ptr < last && is_separator(*result.ptr) &&
-            static_cast<std::size_t>(result.ptr - first) <= max_token && std::isfinite(value)) {
-            begin_ = static_cast<std::size_t>(result.ptr - buffer_.data());
-            return Next::number;
-        }
-    }
     // The whole token must be in the buffer.
     std::size_t stop = begin_;
     for (;;) {
