@@ -4,10 +4,12 @@
 // loads are 2097152 points, the largest segment of the family (the 7400's
 // whole waveform memory).
 //
-// Each load and the block build also measure their floor in the same
-// benchmark (the fastest of a few runs, thread CPU time) and report
-// x_floor = floor time / own time, the figure the goals name:
+// Each load and the block build also run their floor between their own
+// iterations (untimed) and report x_floor = floor time / own time, the
+// fastest of each in thread CPU time, the figure the goals name:
 //   ASCII load >= 0.8, WAV load >= 0.8, block build >= 0.5 (of a memcpy).
+// The Part benchmarks split a load: read and parse (or read) with the
+// block build, and the transfer with the generator's store.
 // Peak memory: each load runs in a forked child whose heap is first handed
 // back to the system (malloc_trim), so memory freed by earlier benchmarks
 // does not hide the load's own; the peak resident size it adds is reported
