@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simgen {
@@ -163,6 +164,7 @@ public:
     bool can_open() const override;
     bool session_attribute_fails(ViAttr attr) const override;
     void write_message(const std::string& message) override;
+    void write_in_place(std::string_view message) override;
     bool read_message(std::string& reply) override;
 
     // The configuration as given (set_firmware changes only the reply).
@@ -184,7 +186,10 @@ public:
         f(state_);
     }
     std::vector<std::string> error_queue() const;
-    std::vector<std::string> received() const;  // every message received, in order
+    // Every message received, in order; one longer than received_whole is
+    // kept as its first received_head bytes and "... (<n> bytes)", so a
+    // block of megabytes is not held twice.
+    std::vector<std::string> received() const;
 
     // Faults for tests
     void set_firmware(const std::string& firmware);
@@ -206,6 +211,8 @@ public:
     static constexpr std::size_t error_queue_limit = 32;
     // received() keeps at most this many messages (the oldest go first).
     static constexpr std::size_t received_limit = 100000;
+    static constexpr std::size_t received_whole = 4096;
+    static constexpr std::size_t received_head = 64;
 
 private:
     void push_error(int code, const std::string& detail);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace visa::sim {
@@ -31,6 +32,10 @@ public:
     virtual bool session_attribute_fails(ViAttr) const { return false; }
     // One complete message from the controller (terminator stripped).
     virtual void write_message(const std::string& message) = 0;
+    // The same message as viWrite was handed it, valid only during the call.
+    // A device that reads it in place overrides this; by default it is
+    // copied into a string for write_message.
+    virtual void write_in_place(std::string_view message) { write_message(std::string(message)); }
     // Next complete reply, if one is ready.  Returns false when the device
     // has nothing to say (the reader then times out).  The bus ends the reply
     // with "\n" for the reader unless it already ends with one.

@@ -123,6 +123,9 @@ TEST_F(DataFileTest, BadFilesNameWhatAndWhereFirst)
         {"hex", "0x10", 1, KX7468K_ERROR_FILE_FORMAT, "Not a number \"0x10\""},
         {"zero byte", std::string("0.5\n\0\n", 6), 2, KX7468K_ERROR_FILE_FORMAT, "Not a number"},
         {"huge token", std::string(1000, '1'), 1, KX7468K_ERROR_FILE_FORMAT, "Not a number (1111"},
+        {"huge number before a separator", "0\n" + std::string(300, '0') + "1\n0", 3,
+         KX7468K_ERROR_FILE_FORMAT, "Not a number (0000"},
+        {"exponent cut", "0.5e\n", 1, KX7468K_ERROR_FILE_FORMAT, "Not a number \"0.5e\""},
     };
     for (const auto& c : cases) {
         const auto r = read(write("bad.asc", c.text), c.count);

@@ -153,4 +153,16 @@ TEST(Tokenizer, CommandTextNamesTheCommandAsSent)
     EXPECT_EQ(tokens.commands[2].parameters, std::vector<Parameter>{block("a;")});
 }
 
+// A block's bytes are read where they lie in the message, never copied.
+TEST(Tokenizer, BlockBytesAreAViewIntoTheMessage)
+{
+    const std::string message = "TRAC:DATA #14ab;c;FREQ 1";
+    const auto tokens = tokenize(message);
+    ASSERT_EQ(tokens.commands.size(), 2u);
+    const Parameter& p = tokens.commands[0].parameters.at(0);
+    EXPECT_EQ(p.kind, Kind::block);
+    EXPECT_EQ(p.value.data(), message.data() + message.find("ab;c"));
+    EXPECT_EQ(p.value.size(), 4u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +81,35 @@ TEST(WaveformMemory, ResetEmptiesEverySegmentAndSelectsTheFirst)
             EXPECT_TRUE(g->segment(channel, segment).empty()) << channel << "/" << segment;
     EXPECT_EQ(ask(*g, "TRAC:SEL?;TRAC:DATA?"), "1;#10");
     EXPECT_THROW(g->segment(3, 1), std::out_of_range);
+}
+
+// A whole memory's block: stored as sent, a shorter load after it leaves
+// zeros behind it, and the received log keeps only the message's head.
+TEST(WaveformMemory, LargeBlocksAreStoredWholeAndLoggedShort)
+{
+    auto g = make("7400");
+    const std::size_t points = g->memory_points();
+    const std::string bytes = points_bytes(points);
+    const std::string message =
+        "TRAC:DEF 1," + std::to_string(points) + ";TRAC:DATA " + block(bytes);
+    g->write_message(message);
+    ASSERT_TRUE(g->error_queue().empty()) << first_error(*g);
+    const std::vector<std::uint16_t> held = g->segment(1, 1);
+    ASSERT_EQ(held.size(), points);
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{65537}, points - 1})
+        EXPECT_EQ(held[i], static_cast<std::uint16_t>(i & 0xFFFF)) << i;
+    EXPECT_EQ(ask(*g, "TRAC:DATA?"), block(bytes));
+    EXPECT_EQ(g->received().front(), message.substr(0, Generator::received_head) + "... (" +
+                                         std::to_string(message.size()) + " bytes)");
+
+    const std::string two = "TRAC:DATA #14\x05\x00\x06\x00"s;
+    g->write_message(two);
+    const std::vector<std::uint16_t> shorter = g->segment(1, 1);
+    ASSERT_EQ(shorter.size(), points);
+    EXPECT_EQ(shorter[0], 5);
+    EXPECT_EQ(shorter[1], 6);
+    EXPECT_EQ(std::count(shorter.begin(), shorter.end(), 0), static_cast<long>(points - 2));
+    EXPECT_EQ(g->received().back(), two);
 }
 
 struct Refusal {

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -367,6 +368,16 @@ BlockHeader parse_block_header(std::string_view bytes, std::size_t limit)
     return h;
 }
 
+BlockMessage::BlockMessage(const Command& c, std::size_t length)
+{
+    const std::string head = setting(c, block_header(length));
+    header_ = head.size();
+    size_ = header_ + length + 1;
+    buffer_ = std::make_unique_for_overwrite<char[]>(size_);
+    std::memcpy(buffer_.get(), head.data(), header_);
+    buffer_[size_ - 1] = '\n';
+}
+
 ViStatus Link::set_block(const Command& c, std::string_view bytes)
 {
     if (bytes.size() > max_block_length)
@@ -374,9 +385,23 @@ ViStatus Link::set_block(const Command& c, std::string_view bytes)
                     "Block of " + format_integer(static_cast<long long>(bytes.size())) +
                         " bytes for " + std::string(c.header) + " is longer than the limit of " +
                         format_integer(static_cast<long long>(max_block_length)));
-    std::string message = setting(c, block_header(bytes.size()));
-    message += bytes;
-    return command(message);
+    BlockMessage message(c, bytes.size());
+    if (!bytes.empty()) std::memcpy(message.bytes(), bytes.data(), bytes.size());
+    return send_block(message);
+}
+
+ViStatus Link::send_block(const BlockMessage& message)
+{
+    const std::string_view text = message.text();
+    const std::string what = "sending a " + std::string(text.substr(0, text.find(' '))) +
+                             " block of " +
+                             format_integer(static_cast<long long>(message.length())) + " bytes";
+    ViUInt32 written = 0;
+    const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(text.data()),
+                                    static_cast<ViUInt32>(text.size()), &written);
+    if (status < VI_SUCCESS) return fail(status, visa_failure(status, what));
+    if (written != text.size()) return fail(VI_ERROR_IO, visa_failure(VI_ERROR_IO, what));
+    return check_error_queue();
 }
 
 ViStatus Link::get_block(const Command& c, std::string& bytes)

@@ -7,6 +7,7 @@
 #include "visa.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,22 @@ std::string string_argument(std::string_view text);
 inline constexpr std::size_t max_block_length = 64u * 1024 * 1024;
 // "#14" for 4 bytes.
 std::string block_header(std::size_t length);
+
+// A setting message carrying one block, "HDR #<n><length><bytes>\n", in
+// one buffer made to size: the caller writes the block's bytes in place
+// (they start uninitialised), so the data is never copied to be sent.
+class BlockMessage {
+public:
+    BlockMessage(const Command& c, std::size_t length);
+    char* bytes() { return buffer_.get() + header_; }
+    std::size_t length() const { return size_ - header_ - 1; }
+    // The whole message, line feed included.
+    std::string_view text() const { return {buffer_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t header_ = 0, size_ = 0;
+};
 
 struct BlockHeader {
     enum class State { complete, incomplete, invalid };
@@ -91,6 +108,7 @@ public:
     ViStatus set_name(const Enumeration& e, int code);
     // "HDR #<n><length><bytes>" in one write, then the error-queue check.
     ViStatus set_block(const Command& c, std::string_view bytes);
+    ViStatus send_block(const BlockMessage& message);
 
     ViStatus get_real(const Command& c, double& value);
     ViStatus get_integer(const Command& c, ViInt16& value, long long min, long long max);

@@ -121,7 +121,7 @@ struct Context {
     Instrument& in;
     Exchange& exchange;
     const Row& row;
-    const std::string& command;  // as sent, named in an error entry
+    std::string_view command;  // as sent, named in an error entry
     const std::vector<Parameter>& parameters;
 
     void error(int code) const { push_error(in.errors, in.error_limit, code, command); }
@@ -458,28 +458,26 @@ Next set_trace(const Context& c)
                    "segment " + std::to_string(memory.selected) + " not defined");
         return Next::go_on;
     }
-    std::vector<std::uint16_t> points(count);
-    for (std::size_t i = 0; i < count; ++i)
-        points[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(p.value[2 * i]) |
-                                               static_cast<unsigned char>(p.value[2 * i + 1]) << 8);
-    if (const int error = load_segment(memory, memory.selected, std::move(points)))
-        return c.fail(error);
+    if (const int error = load_segment(memory, memory.selected, p.value)) return c.fail(error);
     return Next::go_on;
 }
 
 Next query_trace(const Context& c)
 {
     const WaveformMemory& memory = c.memory();
-    std::string bytes;
-    if (auto found = memory.segments.find(memory.selected); found != memory.segments.end()) {
-        bytes.reserve(found->second.size() * 2);
-        for (std::uint16_t point : found->second) {
-            bytes += static_cast<char>(point & 0xFF);
-            bytes += static_cast<char>(point >> 8);
-        }
+    std::size_t count = 0;
+    const auto found = memory.segments.find(memory.selected);
+    if (found != memory.segments.end()) count = found->second.size();
+    const std::string length = std::to_string(count * 2);
+    std::string reply = "#" + std::to_string(length.size()) + length;
+    const std::size_t at = reply.size();
+    reply.resize(at + count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t point = found->second[i];
+        reply[at + 2 * i] = static_cast<char>(point & 0xFF);
+        reply[at + 2 * i + 1] = static_cast<char>(point >> 8);
     }
-    const std::string length = std::to_string(bytes.size());
-    return c.reply("#" + std::to_string(length.size()) + length + bytes);
+    return c.reply(std::move(reply));
 }
 
 // PLL:FREQ?: what the loop measures at its reference input; nothing while

@@ -201,10 +201,16 @@ bool Generator::can_open() const
     return !refuse_open_;
 }
 
-void Generator::write_message(const std::string& text)
+void Generator::write_message(const std::string& text) { write_in_place(text); }
+
+void Generator::write_in_place(std::string_view text)
 {
     std::lock_guard lock(mutex_);
-    received_.push_back(text);
+    if (text.size() <= received_whole)
+        received_.emplace_back(text);
+    else
+        received_.push_back(std::string(text.substr(0, received_head)) + "... (" +
+                            std::to_string(text.size()) + " bytes)");
     while (received_.size() > received_limit)
         received_.pop_front();
 
@@ -212,7 +218,7 @@ void Generator::write_message(const std::string& text)
     // instrument.
     if (!replies_.empty()) {
         replies_.clear();
-        push_error(-410, text);
+        detail::push_error(errors_, error_queue_limit, -410, text);
     }
 
     detail::Instrument instrument{state_,  *model_,  channel_count(), errors_, error_queue_limit,

@@ -96,9 +96,10 @@ std::size_t defined_points(const WaveformMemory& memory);
 int define_segment(WaveformMemory& memory, const Model& model, int segment, std::size_t points);
 void delete_segment(WaveformMemory& memory, int segment);
 void delete_all_segments(WaveformMemory& memory);
-// Stores `points` at the start of the defined `segment` (the rest becomes
-// zero).  Returns 0, -224 when the segment is not defined, -222 when the
-// data is longer than it; then the segment keeps what it held.
-int load_segment(WaveformMemory& memory, int segment, std::vector<std::uint16_t>&& points);
+// Stores the 16-bit little-endian points of `bytes` (an even count) at the
+// start of the defined `segment`, in place (the rest becomes zero).
+// Returns 0, -224 when the segment is not defined, -222 when the data is
+// longer than it; then the segment keeps what it held.
+int load_segment(WaveformMemory& memory, int segment, std::string_view bytes);
 
 }  // namespace simgen::detail

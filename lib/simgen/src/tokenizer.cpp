@@ -14,6 +14,15 @@ bool is_blank(char c)
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view message) : text_(message) {}
@@ -79,7 +88,7 @@ private:
         } else {
             command.header = trim(command.header);
         }
-        command.text = trim(text_.substr(start_, pos_ - start_));
+        command.text = trimmed(text_.substr(start_, pos_ - start_));
         if (!at_end()) ++pos_;  // the ';'
         return true;
     }
@@ -90,7 +99,9 @@ private:
         skip_blanks();
         if (!at_end() && peek() == '#') {
             parameter.kind = Parameter::Kind::block;
-            if (!read_block(parameter.value)) return false;
+            std::string_view bytes;
+            if (!read_block(bytes)) return false;
+            parameter.value = ParameterValue::view_of(bytes);
             skip_blanks();
             if (!at_end() && peek() != ',' && peek() != ';') return fail(invalid_block);
             return true;
@@ -105,8 +116,7 @@ private:
                 ++pos_;
             }
         }
-        parameter.value = trim(text_.substr(begin, pos_ - begin));
-        const std::string& raw = parameter.value;
+        const std::string_view raw = trimmed(text_.substr(begin, pos_ - begin));
         // Exactly one quoted string: its text.
         if (strings == 1 && raw.size() >= 2 && raw.front() == raw.back() &&
             (raw.front() == '"' || raw.front() == '\'')) {
@@ -118,6 +128,8 @@ private:
             }
             parameter.kind = Parameter::Kind::string;
             parameter.value = std::move(unquoted);
+        } else {
+            parameter.value = std::string(raw);
         }
         return true;
     }
@@ -139,7 +151,7 @@ private:
         }
     }
 
-    bool read_block(std::string& bytes)
+    bool read_block(std::string_view& bytes)
     {
         ++pos_;  // '#'
         if (at_end() || peek() < '1' || peek() > '9') return fail(invalid_block);
@@ -155,7 +167,7 @@ private:
             pos_ = text_.size();
             return fail(invalid_block);
         }
-        bytes = std::string(text_.substr(pos_, length));
+        bytes = text_.substr(pos_, length);
         pos_ += length;
         return true;
     }

@@ -9,19 +9,57 @@
 
 namespace simgen::detail {
 
+// A parameter's characters.  Text and strings own theirs; a block's bytes
+// are a view into the message, which outlives its tokens, so a block of
+// megabytes is not copied to be read.
+class ParameterValue {
+public:
+    ParameterValue() = default;
+    ParameterValue(std::string text) : own_(std::move(text)) {}
+    static ParameterValue view_of(std::string_view bytes)
+    {
+        ParameterValue v;
+        v.viewed_ = bytes;
+        v.is_view_ = true;
+        return v;
+    }
+
+    std::string_view view() const { return is_view_ ? viewed_ : std::string_view(own_); }
+    operator std::string_view() const { return view(); }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
+    char operator[](std::size_t i) const { return data()[i]; }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + size(); }
+
+    friend bool operator==(const ParameterValue& a, const ParameterValue& b)
+    {
+        return a.view() == b.view();
+    }
+    friend bool operator==(const ParameterValue& a, std::string_view b) { return a.view() == b; }
+
+private:
+    std::string own_;
+    std::string_view viewed_;
+    bool is_view_ = false;
+};
+
 struct Parameter {
     enum class Kind { text, string, block };
     Kind kind = Kind::text;
     // text: as sent, blanks around it removed; string: between the quotes,
     // doubled quotes made single; block: the bytes after the block header.
-    std::string value;
+    ParameterValue value;
 
     bool operator==(const Parameter&) const = default;
 };
 
+// The views of a command (its text, a block's bytes) point into the
+// message it was read from.
 struct Command {
-    std::string text;    // the command as sent, blanks around it removed
-    std::string header;  // up to the first blank, '?' included
+    std::string_view text;  // the command as sent, blanks around it removed
+    std::string header;     // up to the first blank, '?' included
     std::vector<Parameter> parameters;
 
     bool operator==(const Command&) const = default;

@@ -2,6 +2,8 @@
 #include "simgen_internal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace simgen::detail {
 
@@ -28,18 +30,21 @@ void delete_segment(WaveformMemory& memory, int segment) { memory.segments.erase
 
 void delete_all_segments(WaveformMemory& memory) { memory.segments.clear(); }
 
-int load_segment(WaveformMemory& memory, int segment, std::vector<std::uint16_t>&& points)
+int load_segment(WaveformMemory& memory, int segment, std::string_view bytes)
 {
     const auto found = memory.segments.find(segment);
     if (found == memory.segments.end()) return -224;
     std::vector<std::uint16_t>& held = found->second;
-    if (points.size() > held.size()) return -222;
-    if (points.size() == held.size()) {
-        held = std::move(points);
+    const std::size_t count = bytes.size() / 2;
+    if (count > held.size()) return -222;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(held.data(), bytes.data(), count * 2);
     } else {
-        std::copy(points.begin(), points.end(), held.begin());
-        std::fill(held.begin() + static_cast<std::ptrdiff_t>(points.size()), held.end(), 0);
+        for (std::size_t i = 0; i < count; ++i)
+            held[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                                 static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     }
+    std::fill(held.begin() + static_cast<std::ptrdiff_t>(count), held.end(), 0);
     return 0;
 }
 

@@ -690,18 +690,19 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 
         if (instrument->link) return write_vxi11(instrument, buffer, count, retCount);
 
-        std::string message;
-        if (count > 0) message.assign(reinterpret_cast<const char*>(buffer), count);
-        if (!message.empty() && message.back() == '\n') message.pop_back();
+        // The caller's buffer goes to the device as it is: a block of
+        // megabytes is not copied on the way.
+        std::string_view message(reinterpret_cast<const char*>(buffer), count);
+        if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
 
         std::lock_guard lock(instrument->io);
         if (instrument->closed) return VI_ERROR_INV_OBJECT;
         // The instrument drops an unread reply when a new message comes.
         instrument->pending.clear();
         instrument->pending_pos = 0;
-        notify_written(instrument->resource, message);
+        if (Bus::instance().tap()) notify_written(instrument->resource, std::string(message));
         try {
-            instrument->device->write_message(message);
+            instrument->device->write_in_place(message);
         } catch (const std::bad_alloc&) {
             return VI_ERROR_ALLOC;
         } catch (...) {

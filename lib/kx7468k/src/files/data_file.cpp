@@ -21,13 +21,9 @@ Outcome open_error(std::string what, std::string_view path)
     return {KX7468K_ERROR_FILE_OPEN, std::move(what) + ": " + std::string(path)};
 }
 
-bool is_separator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ',';
-}
+bool is_separator(char c) { return NumberReader::is_separator(c); }
 
-// Longest token looked at; a longer one is not a number this reader takes.
-constexpr std::size_t max_token = 256;
+constexpr std::size_t max_token = NumberReader::max_token;
 
 }  // namespace
 
@@ -150,7 +146,7 @@ Outcome NumberReader::format_error(std::string what) const
                                            " of " + std::string(shown_name(file_.path()))};
 }
 
-NumberReader::Next NumberReader::next(double& value, Outcome& outcome)
+NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
 {
     // Skip separators, counting lines.
     for (;;) {

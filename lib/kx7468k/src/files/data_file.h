@@ -7,11 +7,15 @@
 
 #include "visa.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include <fast_float/fast_float.h>
 
 namespace kx7468k::detail::files {
 
@@ -75,11 +79,48 @@ public:
 
     enum class Next { number, end, failed };
     // The next number, or end of file, or a failure (`outcome` set).
-    Next next(double& value, Outcome& outcome);
+    Next next(double& value, Outcome& outcome)
+    {
+        // Most numbers end in the buffer at a separator: parsed where they
+        // lie, in one pass, inline in the caller's loop.  Anything else (a
+        // token cut by the buffer's end, one that is not a number, the end
+        // of the file) takes the careful way, from where this started.
+        const char* const data = buffer_.data();
+        std::size_t at = begin_, lines = 0;
+        while (at < end_ && is_separator(data[at])) {
+            lines += data[at] == '\n';
+            ++at;
+        }
+        if (at < end_) {
+            const char* first = data + at;
+            const char* last = data + end_;
+            const char* digits = first;
+            if (*digits == '+' && digits + 1 < last && digits[1] != '-' && digits[1] != '+')
+                ++digits;
+            const auto result = fast_float::from_chars(digits, last, value);
+            if (result.ec == std::errc() && result.ptr < last && is_separator(*result.ptr) &&
+                static_cast<std::size_t>(result.ptr - first) <= max_token && std::isfinite(value)) {
+                line_ += lines;
+                token_line_ = line_;
+                begin_ = static_cast<std::size_t>(result.ptr - data);
+                return Next::number;
+            }
+        }
+        return next_carefully(value, outcome);
+    }
     // Line of the number `next` gave last (1-based).
     std::size_t line() const { return token_line_; }
 
+    static bool is_separator(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' ||
+               c == ',';
+    }
+    // Longest token looked at; a longer one is not a number this reader takes.
+    static constexpr std::size_t max_token = 256;
+
 private:
+    Next next_carefully(double& value, Outcome& outcome);
     bool refill(Outcome& outcome);
     Outcome format_error(std::string what) const;
 

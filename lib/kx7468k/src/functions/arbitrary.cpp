@@ -3,6 +3,7 @@
 // and checked whole, into the very message that carries it, before
 // anything is sent: a bad file leaves the generator as it was.
 #include "driver.h"
+#include "files/dac_codes.h"
 #include "files/data_file.h"
 #include "files/wave_file.h"
 #include "models.h"
@@ -21,59 +22,6 @@ constexpr long long max_points = static_cast<long long>(max_block_length / 2);
 // Bytes an ASCII file may hold a point, plus some slack for its end.
 constexpr std::uint64_t ascii_bytes_per_point = 64;
 constexpr std::uint64_t ascii_slack = 4096;
-
-// The DAC code of a value normalised to ±1.
-inline std::uint16_t code_of(double value)
-{
-    // Clamped first: a float sample may lie beyond ±1.
-    const double scaled = std::floor((std::clamp(value, -1.0, 1.0) + 1.0) * 8192.0);
-    return static_cast<std::uint16_t>(std::min(scaled, 16383.0));
-}
-
-// The code of a 16-bit sample s, the same rule for s / 32768, exactly.
-inline std::uint16_t code_of(std::int16_t sample)
-{
-    return static_cast<std::uint16_t>((static_cast<int>(sample) + 32768) >> 2);
-}
-
-// "TRAC:DATA #<n><length>" followed by room for `points` points and the
-// line feed: the samples are written straight into it.
-class BlockMessage {
-public:
-    explicit BlockMessage(std::size_t points)
-    {
-        text_ = setting(cmd::trace_data, block_header(points * 2));
-        data_ = text_.size();
-        text_.resize(data_ + points * 2 + 1);
-        text_.back() = '\n';
-    }
-    void put(std::size_t index, std::uint16_t code)
-    {
-        char* p = text_.data() + data_ + 2 * index;
-        p[0] = static_cast<char>(code & 0xFF);
-        p[1] = static_cast<char>(code >> 8);
-    }
-    // Sends the message as it is (its line feed included), then reads the
-    // error queue.
-    ViStatus send(Link& link) const
-    {
-        ViUInt32 written = 0;
-        const ViStatus status = viWrite(link.session(), reinterpret_cast<ViConstBuf>(text_.data()),
-                                        static_cast<ViUInt32>(text_.size()), &written);
-        const std::string what = "sending a TRAC:DATA block of " +
-                                 format_integer(static_cast<long long>(text_.size() - data_ - 1)) +
-                                 " bytes";
-        if (status < VI_SUCCESS)
-            return link.fail(status, std::string(status_text(status).value_or("VISA failure")) +
-                                         " " + what);
-        if (written != text_.size()) return link.fail(VI_ERROR_IO, "Input/output error " + what);
-        return link.check_error_queue();
-    }
-
-private:
-    std::string text_;
-    std::size_t data_ = 0;
-};
 
 // The model's waveform memory; a model not in the table has the most.
 long long memory_points(Link& link)
@@ -172,13 +120,15 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
                 files::Outcome outcome =
                     file.open(fileName, count * ascii_bytes_per_point + ascii_slack);
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
-                BlockMessage message(count);
-                outcome = files::read_numbers(
-                    file, count, {-1.0, 1.0, "value"},
-                    [&](std::size_t i, double v) { message.put(i, code_of(v)); });
+                BlockMessage message(cmd::trace_data, count * 2);
+                char* const points = message.bytes();
+                outcome = files::read_numbers(file, count, {-1.0, 1.0, "value"},
+                                              [&](std::size_t i, double v) {
+                                                  files::put_code(points, i, files::code_of(v));
+                                              });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 KX_TRY(select_segment(link, segment));
-                return message.send(link);
+                return link.send_block(message);
             });
         },
         no_outputs);
@@ -197,25 +147,24 @@ ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViCo
                 files::Outcome outcome = wave.open(fileName, memory);
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 const auto frames = static_cast<std::size_t>(wave.frames());
-                BlockMessage message(frames);
+                BlockMessage message(cmd::trace_data, frames * 2);
+                char* const points = message.bytes();
+                // A chunk at a time, straight into the block.
                 if (wave.is_pcm16())
                     outcome =
                         wave.read16([&](std::uint64_t first, std::span<const std::int16_t> s) {
-                            for (std::size_t i = 0; i < s.size(); ++i)
-                                message.put(static_cast<std::size_t>(first) + i, code_of(s[i]));
+                            files::put_codes(points, static_cast<std::size_t>(first), s);
                         });
                 else
                     outcome = wave.read([&](std::uint64_t first, std::span<const float> s) {
-                        for (std::size_t i = 0; i < s.size(); ++i)
-                            message.put(static_cast<std::size_t>(first) + i,
-                                        code_of(static_cast<double>(s[i])));
+                        files::put_codes(points, static_cast<std::size_t>(first), s);
                     });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 KX_TRY(link.command(setting(cmd::trace_define,
                                             format_integer(segment) + "," +
                                                 format_integer(static_cast<long long>(frames)))));
                 KX_TRY(select_segment(link, segment));
-                return message.send(link);
+                return link.send_block(message);
             });
         },
         no_outputs);
