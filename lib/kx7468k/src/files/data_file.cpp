@@ -21,8 +21,6 @@ Outcome open_error(std::string what, std::string_view path)
     return {KX7468K_ERROR_FILE_OPEN, std::move(what) + ": " + std::string(path)};
 }
 
-bool is_separator(char c) { return NumberReader::is_separator(c); }
-
 constexpr std::size_t max_token = NumberReader::max_token;
 
 }  // namespace

@@ -121,11 +121,10 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
                     file.open(fileName, count * ascii_bytes_per_point + ascii_slack);
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 BlockMessage message(cmd::trace_data, count * 2);
-                char* const points = message.bytes();
-                outcome = files::read_numbers(file, count, {-1.0, 1.0, "value"},
-                                              [&](std::size_t i, double v) {
-                                                  files::put_code(points, i, files::code_of(v));
-                                              });
+                char* const codes = message.bytes();
+                outcome = files::read_numbers(
+                    file, count, {-1.0, 1.0, "value"},
+                    [&](std::size_t i, double v) { files::put_code(codes, i, files::code_of(v)); });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 KX_TRY(select_segment(link, segment));
                 return link.send_block(message);
