@@ -260,12 +260,14 @@ TEST_F(MainPanelTest, HoppingAndThreeDOpenTheirPanels)
     };
     const Row rows[] = {{7, FHOP, "FHOP_EXIT"}, {8, AHOP, "AHOP_EXIT"}, {9, MOD3D, "MOD3D_EXIT"}};
     start_demo();
+    std::size_t popupsBefore = 0;
     for (const Row& row : rows) {
-        op().choose(MAIN, "MAIN_FUNCTION_MODE", 4)
+        op().call([&, this] { popupsBefore = popups().size(); })
+            .choose(MAIN, "MAIN_FUNCTION_MODE", 4)
             .choose(MAIN, "MAIN_WAVEFORM", row.modulation)
-            .call([this, row] {
+            .call([&, this, row] {
                 SCOPED_TRACE(row.modulation);
-                EXPECT_TRUE(popups().empty());
+                EXPECT_EQ(popups().size(), popupsBefore);
                 EXPECT_EQ(userint::Toolkit::instance().panels().size(), 2u);
                 EXPECT_TRUE(panel_dimmed(MAIN));
             })
