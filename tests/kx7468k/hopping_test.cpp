@@ -160,7 +160,9 @@ TEST_F(DriverTest, HoppingAndThreeDRanges)
         connect(c.model);
         const ViStatus status = c.call(vi);
         EXPECT_EQ(status, c.status) << c.model << ": " << message(status);
-        if (status == KX7468K_ERROR_INSTRUMENT) EXPECT_THAT(message(status), HasSubstr("-222"));
+        if (status == KX7468K_ERROR_INSTRUMENT) {
+            EXPECT_THAT(message(status), HasSubstr("-222"));
+        }
     }
 }
 
