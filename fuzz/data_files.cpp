@@ -1,12 +1,15 @@
 // The driver's data-file readers on arbitrary file contents: the ASCII
-// waveform numbers, the FM samples, the keying symbols and WAV files.  The
-// first byte picks the reader; the rest is the file.  A reader must either
+// waveform numbers, the FM samples, the keying symbols, WAV files and the
+// hop tables.  The first byte picks the reader (from 128 on: the hop tables,
+// its low two bits the kind); the rest is the file.  A reader must either
 // deliver values inside its limits or refuse with a file status and a text.
 #include "files/data_file.h"
+#include "files/hop_files.h"
 #include "files/modulation_files.h"
 #include "files/wave_file.h"
 #include "kx7468k.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,6 +67,33 @@ void read_wave(const std::string& path)
     check_refusal(outcome);
 }
 
+// A hop table: whole hops of 8-byte numbers, each inside its range.
+void read_hops(const std::string& path, std::uint8_t pick)
+{
+    const bool variable = (pick & 1) == 0;
+    const bool frequencies = (pick & 2) == 0;
+    const ValueRange values = frequencies
+                                  ? ValueRange{1e-4, 50e6, "frequency"}
+                                  : ValueRange{min_hop_amplitude, max_hop_amplitude, "amplitude"};
+    const Loaded loaded =
+        read_hop_table(path, variable ? HopTable::variable : HopTable::fixed, values);
+    check_refusal(loaded.outcome);
+    if (!loaded.outcome.ok()) return;
+    const std::size_t per_hop = variable ? 16 : 8;
+    const std::size_t hops = loaded.bytes.size() / per_hop;
+    if (loaded.bytes.size() % per_hop != 0 || hops < min_hops || hops > max_hops) std::abort();
+    for (std::size_t i = 0; i < loaded.bytes.size() / 8; ++i) {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b)
+            bits = bits << 8 | static_cast<unsigned char>(loaded.bytes[i * 8 + b]);
+        const double v = std::bit_cast<double>(bits);
+        const bool dwell = variable && i % 2 == 1;
+        const double lo = dwell ? min_dwell_time : values.min;
+        const double hi = dwell ? max_dwell_time : values.max;
+        if (!(v >= lo && v <= hi)) std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -76,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f) return 0;
         std::fwrite(data + 1, 1, size - 1, f);
         std::fclose(f);
+    }
+    if (pick >= 128) {
+        read_hops(path, pick);
+        std::remove(path.c_str());
+        return 0;
     }
     switch (pick % 4) {
     case 0: read_ascii(path, 1 + pick / 4); break;

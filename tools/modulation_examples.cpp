@@ -1,6 +1,6 @@
 // Writes the example modulation data files that sit beside the program in
 // "modulation files" (formats: docs/data-files.md), so the browse popups of
-// the FM, FSK, ASK and PSK panels open on something usable.
+// the FM, FSK, ASK, PSK and hopping panels open on something usable.
 //
 //   modulation_examples <folder>
 #include <cmath>
@@ -44,6 +44,22 @@ std::string symbols()
            "0 0 0 0 1 1 1 1\n";
 }
 
+// Hop tables: eight frequencies (1 to 8 MHz) or amplitudes (1 to 8 Vpp);
+// the variable kinds give each hop a dwell time, 1 us longer every hop.
+std::string hops(bool variable, double unit)
+{
+    std::string text;
+    char line[64];
+    for (int i = 1; i <= 8; ++i) {
+        if (variable)
+            std::snprintf(line, sizeof line, "%g %g\n", i * unit, i * 1e-6);
+        else
+            std::snprintf(line, sizeof line, "%g\n", i * unit);
+        text += line;
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,6 +78,10 @@ int main(int argc, char** argv)
     }
     const bool ok =
         write(folder / "sine.wvf", sine_samples(64)) && write(folder / "pattern.fsk", symbols()) &&
-        write(folder / "pattern.ask", symbols()) && write(folder / "pattern.psk", symbols());
+        write(folder / "pattern.ask", symbols()) && write(folder / "pattern.psk", symbols()) &&
+        write(folder / "hops.hop", hops(true, 1e6)) &&
+        write(folder / "hops.hpf", hops(false, 1e6)) &&
+        write(folder / "levels.ahpv", hops(true, 1.0)) &&
+        write(folder / "levels.ahpf", hops(false, 1.0));
     return ok ? 0 : 1;
 }

@@ -367,6 +367,31 @@ ViStatus kx7468k_query_PSK_rate(ViSession session, ViReal64* rate);
 ViStatus kx7468k_set_PSK_marker(ViSession session, ViInt16 marker);
 ViStatus kx7468k_query_PSK_marker(ViSession session, ViInt16* marker);
 ViStatus kx7468k_load_PSK_data_file(ViSession session, ViConstString fileName);
+// Frequency hopping (type 7) and amplitude hopping (type 8): dwell mode 0
+// fixed, 1 variable; marker 0 off, 1 at every hop, 2 at the table's first
+// hop.  The load reads a hop table file: *.hop / *.ahpv variable (a value
+// and a dwell time per hop), *.hpf / *.ahpf fixed (values only), the kind
+// chosen by the extension in any case.
+ViStatus kx7468k_set_FHOP_dwell_mode(ViSession session, ViInt16 mode);
+ViStatus kx7468k_query_FHOP_dwell_mode(ViSession session, ViInt16* mode);
+ViStatus kx7468k_set_FHOP_dwell_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_query_FHOP_dwell_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_set_FHOP_marker(ViSession session, ViInt16 marker);
+ViStatus kx7468k_query_FHOP_marker(ViSession session, ViInt16* marker);
+ViStatus kx7468k_load_FHOP_data_file(ViSession session, ViConstString fileName);
+ViStatus kx7468k_set_AHOP_dwell_mode(ViSession session, ViInt16 mode);
+ViStatus kx7468k_query_AHOP_dwell_mode(ViSession session, ViInt16* mode);
+ViStatus kx7468k_set_AHOP_dwell_time(ViSession session, ViReal64 time);
+ViStatus kx7468k_query_AHOP_dwell_time(ViSession session, ViReal64* time);
+ViStatus kx7468k_set_AHOP_marker(ViSession session, ViInt16 marker);
+ViStatus kx7468k_query_AHOP_marker(ViSession session, ViInt16* marker);
+ViStatus kx7468k_load_AHOP_data_file(ViSession session, ViConstString fileName);
+// 3D modulation (type 9): its sample rate and the point its 32-bit marker
+// pulses at.
+ViStatus kx7468k_set_3D_sample_rate(ViSession session, ViReal64 sampleRate);
+ViStatus kx7468k_query_3D_sample_rate(ViSession session, ViReal64* sampleRate);
+ViStatus kx7468k_set_3D_marker(ViSession session, ViInt32 marker);
+ViStatus kx7468k_query_3D_marker(ViSession session, ViInt32* marker);
 // Sweep (function mode 2, modulation type 3)
 // function: 1 sine, 2 triangle, 3 square; direction: 0 up, 1 down;
 // spacing: 0 linear, 1 logarithmic.  Times in seconds, frequencies in Hz,

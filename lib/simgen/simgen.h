@@ -38,6 +38,14 @@ namespace detail {
 struct Model;
 }
 
+// A hop table as loaded: a variable table has a dwell time for each value,
+// a fixed one none.  Empty until loaded.
+struct HopTable {
+    bool variable = false;
+    std::vector<double> values;
+    std::vector<double> dwell_times;
+};
+
 // Output and standard waveform settings of one channel (names follow the
 // protocol's commands).  The initial values are the reset values.
 struct ChannelState {
@@ -104,6 +112,17 @@ struct ChannelState {
     int psk_marker = 1;
     std::vector<std::uint16_t> fm_data;                      // FM:DATA points, empty until loaded
     std::vector<std::uint8_t> fsk_data, ask_data, psk_data;  // symbols 0 and 1
+    // Frequency and amplitude hopping, 3D modulation
+    int fhop_dwell_mode = 0;  // 0 fixed, 1 variable
+    double fhop_dwell_time = 2e-7;
+    int fhop_marker = 1;  // 0 off, 1 at every hop, 2 at the table's first hop
+    HopTable fhop_table;  // frequencies
+    int ahop_dwell_mode = 0;
+    double ahop_dwell_time = 2e-7;
+    int ahop_marker = 1;
+    HopTable ahop_table;  // amplitudes
+    double mod3d_sample_rate = 1e6;
+    int mod3d_marker = 1;  // the point of the 3D pattern the marker pulses at
     // Sweep
     int sweep_function = 1;   // 1 SIN, 2 TRI, 3 SQU
     int sweep_direction = 0;  // 0 UP, 1 DOWN

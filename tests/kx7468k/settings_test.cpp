@@ -82,6 +82,32 @@ TEST_F(DriverTest, EverySettingReadsBackWhatWasSet)
         {"DC level", [](ViSession s) { return kx7468k_set_dc_level(s, -2.5); },
          read_as_double<ViReal64>(kx7468k_query_dc_level),
          [](const simgen::State& s) { return first(s).dc_level; }, -2.5},
+        // Frequency and amplitude hopping, 3D modulation
+        {"FHOP dwell mode", [](ViSession s) { return kx7468k_set_FHOP_dwell_mode(s, 1); },
+         read_as_double<ViInt16>(kx7468k_query_FHOP_dwell_mode),
+         [](const simgen::State& s) { return double(first(s).fhop_dwell_mode); }, 1},
+        {"FHOP dwell time", [](ViSession s) { return kx7468k_set_FHOP_dwell_time(s, 3.5e-6); },
+         read_as_double<ViReal64>(kx7468k_query_FHOP_dwell_time),
+         [](const simgen::State& s) { return first(s).fhop_dwell_time; }, 3.5e-6},
+        {"FHOP marker", [](ViSession s) { return kx7468k_set_FHOP_marker(s, 2); },
+         read_as_double<ViInt16>(kx7468k_query_FHOP_marker),
+         [](const simgen::State& s) { return double(first(s).fhop_marker); }, 2},
+        {"AHOP dwell mode", [](ViSession s) { return kx7468k_set_AHOP_dwell_mode(s, 1); },
+         read_as_double<ViInt16>(kx7468k_query_AHOP_dwell_mode),
+         [](const simgen::State& s) { return double(first(s).ahop_dwell_mode); }, 1},
+        {"AHOP dwell time", [](ViSession s) { return kx7468k_set_AHOP_dwell_time(s, 10); },
+         read_as_double<ViReal64>(kx7468k_query_AHOP_dwell_time),
+         [](const simgen::State& s) { return first(s).ahop_dwell_time; }, 10},
+        {"AHOP marker", [](ViSession s) { return kx7468k_set_AHOP_marker(s, 0); },
+         read_as_double<ViInt16>(kx7468k_query_AHOP_marker),
+         [](const simgen::State& s) { return double(first(s).ahop_marker); }, 0},
+        {"3D sample rate", [](ViSession s) { return kx7468k_set_3D_sample_rate(s, 12.5e6); },
+         read_as_double<ViReal64>(kx7468k_query_3D_sample_rate),
+         [](const simgen::State& s) { return first(s).mod3d_sample_rate; }, 12.5e6},
+        // 32 bits: beyond what a 16-bit marker holds
+        {"3D marker", [](ViSession s) { return kx7468k_set_3D_marker(s, 1048576); },
+         read_as_double<ViInt32>(kx7468k_query_3D_marker),
+         [](const simgen::State& s) { return double(first(s).mod3d_marker); }, 1048576},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);

@@ -674,6 +674,29 @@ TEST_F(QtViewTest, FileSelectPopupOffersTheTypesAndReturnsTheChoice)
     EXPECT_EQ(view_->file_select_popup(dir_.string(), "", "*.asc", "Load"), std::nullopt);
 }
 
+// The hop tables' popups name two types: the dialog opens on a filter that
+// shows both kinds of file.
+TEST_F(QtViewTest, FileSelectPopupWithTwoTypesOpensOnBoth)
+{
+    load_shown();
+    QStringList filters;
+    QString selected;
+    answer_next_modal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    char path[MAX_PATHNAME_LEN] = {};
+    FileSelectPopup(dir_.c_str(), "",
+                    "FHOP Variable Data Files (*.hop); FHOP Fix Data Files(*.hpf)",
+                    "Browse for FHOP Data File", VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(selected, "All listed types (*.hop *.hpf)");
+    EXPECT_EQ(filters[2], "FHOP Fix Data Files(*.hpf)");
+}
+
 TEST(FileDialogFilter, TypeListsBecomeOneQtFilter)
 {
     const struct {
@@ -686,6 +709,14 @@ TEST(FileDialogFilter, TypeListsBecomeOneQtFilter)
         {"", "All files (*)"},
         {";;", "All files (*)"},
         {"FM Data Files (*.wvf)", "FM Data Files (*.wvf)"},
+        {"Files (*.wav;*.asc)", "Files (*.wav;*.asc)"},
+        // Two described types: both patterns offered at once, then each alone.
+        {"FHOP Variable Data Files (*.hop); FHOP Fix Data Files(*.hpf)",
+         "All listed types (*.hop *.hpf);;FHOP Variable Data Files (*.hop);;"
+         "FHOP Fix Data Files(*.hpf)"},
+        {"AHOP Variable Data Files (*.ahpv); AHOP Fix Data Files(*.ahpf)",
+         "All listed types (*.ahpv *.ahpf);;AHOP Variable Data Files (*.ahpv);;"
+         "AHOP Fix Data Files(*.ahpf)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(userint::qt::file_dialog_filter(c.types), c.filter) << c.types;

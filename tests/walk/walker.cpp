@@ -413,19 +413,14 @@ private:
         main_panel_back("COUNTER");
 
         // Each modulation type closes with a refresh that may show another
-        // mode, so the modulation mode is chosen before each.  A type with a
-        // panel is applied and left; the others say they are not available.
+        // mode, so the modulation mode is chosen before each; each panel is
+        // applied and left.
         const Panel modulations[] = {
-            {"OFF", "Modulation Off"},
-            {"AM", "Amplitude Modulation"},
-            {"FM", "Frequency Modulation"},
-            {"FSK", "Frequency Shift Keying"},
-            {"ASK", "Amplitude Shift Keying"},
-            {"PSK", "Phase Shift Keying"},
-            {"FHOP", nullptr},
-            {"AHOP", nullptr},
-            {"3D", nullptr},
-            {"ARB.AM", "Arbitrary Amplitude Modulation"},
+            {"OFF", "Modulation Off"},         {"AM", "Amplitude Modulation"},
+            {"FM", "Frequency Modulation"},    {"FSK", "Frequency Shift Keying"},
+            {"ASK", "Amplitude Shift Keying"}, {"PSK", "Phase Shift Keying"},
+            {"FHOP", "Frequency Hopping"},     {"AHOP", "Amplitude Hopping"},
+            {"3D", "3D Modulation"},           {"ARB.AM", "Arbitrary Amplitude Modulation"},
         };
         for (const Panel& p : modulations) {
             const char* type = p.row;
@@ -433,20 +428,10 @@ private:
             when(
                 std::string("function mode MODULATION for ") + type,
                 [] { return only_main_panel(); }, row(functionMode, QStringLiteral("MODULATION")));
-            if (p.title) {
-                dialog(
-                    std::string("modulation type ") + type,
-                    [waveform, t] { return has_row(waveform, t) && row(waveform, t)(); },
-                    QString::fromLatin1(p.title), QStringLiteral("Exit"), true);
-                continue;
-            }
-            when(
+            dialog(
                 std::string("modulation type ") + type,
-                [waveform, t] { return only_main_panel() && has_row(waveform, t); },
-                row(waveform, t));
-            answer(std::string(type) + ": Not Available, OK", QStringLiteral("Not Available"),
-                   QStringLiteral("OK"));
-            main_panel_back(type);
+                [waveform, t] { return has_row(waveform, t) && row(waveform, t)(); },
+                QString::fromLatin1(p.title), QStringLiteral("Exit"), true);
         }
 
         press_in("Quit", kMain, QStringLiteral("Quit"));

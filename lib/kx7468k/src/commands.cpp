@@ -137,6 +137,19 @@ const Command psk_shift         {"PSK:SHIF",  T::real,    C::extended_function_m
 const Command psk_rate          {"PSK:RATE",  T::real,    C::extended_function_modes};
 const Command psk_marker        {"PSK:MARK",  T::integer, C::extended_function_modes};
 const Command psk_data          {"PSK:DATA",  T::block,   C::extended_function_modes};
+// Frequency and amplitude hopping, 3D modulation
+const Command fhop_dwell_mode   {"FHOP:MODE", T::integer, C::extended_function_modes};
+const Command fhop_dwell_time   {"FHOP:DWEL", T::real,    C::extended_function_modes};
+const Command fhop_marker       {"FHOP:MARK", T::integer, C::extended_function_modes};
+const Command fhop_variable     {"FHOP:VAR",  T::block,   C::extended_function_modes};
+const Command fhop_fixed        {"FHOP:FIX",  T::block,   C::extended_function_modes};
+const Command ahop_dwell_mode   {"AHOP:MODE", T::integer, C::extended_function_modes};
+const Command ahop_dwell_time   {"AHOP:DWEL", T::real,    C::extended_function_modes};
+const Command ahop_marker       {"AHOP:MARK", T::integer, C::extended_function_modes};
+const Command ahop_variable     {"AHOP:VAR",  T::block,   C::extended_function_modes};
+const Command ahop_fixed        {"AHOP:FIX",  T::block,   C::extended_function_modes};
+const Command mod3d_sample_rate {"3D:RAST",   T::real,    C::extended_function_modes};
+const Command mod3d_marker      {"3D:MARK",   T::integer, C::extended_function_modes};
 // Sweep
 const Command sweep_function    {"SWE:FUNC",  T::name};
 const Command sweep_time        {"SWE:TIME",  T::real};

@@ -64,6 +64,10 @@ extern const Command fm_deviation, fm_waveform, fm_frequency, fm_sample_clock, f
 extern const Command fsk_shift, fsk_baud, fsk_marker, fsk_data;
 extern const Command ask_start, ask_shift, ask_baud, ask_marker, ask_data;
 extern const Command psk_start, psk_shift, psk_rate, psk_marker, psk_data;
+// Frequency and amplitude hopping (parameters, variable and fixed tables), 3D
+extern const Command fhop_dwell_mode, fhop_dwell_time, fhop_marker, fhop_variable, fhop_fixed;
+extern const Command ahop_dwell_mode, ahop_dwell_time, ahop_marker, ahop_variable, ahop_fixed;
+extern const Command mod3d_sample_rate, mod3d_marker;
 // Sweep
 extern const Command sweep_function, sweep_time, sweep_step, sweep_direction, sweep_spacing;
 extern const Command sweep_start, sweep_stop, sweep_raster, sweep_marker;

@@ -9,6 +9,7 @@
 #include "tokenizer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -185,6 +186,8 @@ enum class ModelLimit {
     sequences,
     // Sweep
     sample_clock,
+    // 3D modulation: a point of the waveform memory, 1 to its size
+    memory_point,
 };
 
 struct Row {
@@ -298,6 +301,7 @@ std::pair<double, double> limits(const Row& row, const Model& model)
     case ModelLimit::sequences: return {1, model.sequences};
     // The sweep's sample clock runs up to twice the highest frequency.
     case ModelLimit::sample_clock: return {min_sample_clock, 2 * model.max_frequency};
+    case ModelLimit::memory_point: return {1, static_cast<double>(model.memory_points)};
     }
     return {row.min, row.max};
 }
@@ -666,6 +670,81 @@ Next query_symbols(const Context& c)
 }
 
 // ---------------------------------------------------------------------------
+// Frequency and amplitude hopping: the tables, each number a 64-bit IEEE 754
+// double, little-endian; a variable table alternates value and dwell time.
+
+constexpr std::size_t most_hops = 4096;
+constexpr double least_dwell_time = 1e-7, most_dwell_time = 10;
+constexpr double least_hop_amplitude = 0.01, most_hop_amplitude = 16;
+
+double real_at(const std::string& bytes, std::size_t index)
+{
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits =
+            bits << 8 | static_cast<unsigned char>(bytes[index * 8 + static_cast<std::size_t>(i)]);
+    return std::bit_cast<double>(bits);
+}
+
+void append_real(std::string& bytes, double value)
+{
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i, bits >>= 8)
+        bytes += static_cast<char>(bits & 0xFF);
+}
+
+template <HopTable ChannelState::*member, bool variable, bool frequencies>
+Next set_hop_table(const Context& c)
+{
+    const Parameter& p = c.parameters.front();
+    const std::size_t per_hop = variable ? 16 : 8;
+    if (p.kind != Parameter::Kind::block || p.value.size() % per_hop != 0)
+        return c.fail(data_type_error);
+    const std::size_t hops = p.value.size() / per_hop;
+    if (hops == 0 || hops > most_hops) return c.fail(data_out_of_range);
+    const Model& model = c.in.model;
+    const double least = frequencies ? model.min_frequency : least_hop_amplitude;
+    const double most = frequencies ? model.max_frequency : most_hop_amplitude;
+    HopTable table;
+    table.variable = variable;
+    for (std::size_t i = 0; i < hops; ++i) {
+        const double value = real_at(p.value, i * (variable ? 2 : 1));
+        if (!(value >= least && value <= most)) return c.fail(data_out_of_range);
+        table.values.push_back(value);
+        if (!variable) continue;
+        const double dwell = real_at(p.value, 2 * i + 1);
+        if (!(dwell >= least_dwell_time && dwell <= most_dwell_time))
+            return c.fail(data_out_of_range);
+        table.dwell_times.push_back(dwell);
+    }
+    c.channel().*member = std::move(table);
+    return Next::go_on;
+}
+
+// The table as a block when it is of the kind asked; `#10` otherwise.
+template <HopTable ChannelState::*member, bool variable>
+Next query_hop_table(const Context& c)
+{
+    const HopTable& table = c.channel().*member;
+    std::string bytes;
+    if (table.variable == variable)
+        for (std::size_t i = 0; i < table.values.size(); ++i) {
+            append_real(bytes, table.values[i]);
+            if (variable) append_real(bytes, table.dwell_times[i]);
+        }
+    return c.reply(block_of(bytes));
+}
+
+template <HopTable ChannelState::*member, bool variable, bool frequencies>
+constexpr Row hop_table(Path path)
+{
+    return Row{.path = path,
+               .query = query_hop_table<member, variable>,
+               .set = set_hop_table<member, variable, frequencies>,
+               .needs = Capability::extended};
+}
+
+// ---------------------------------------------------------------------------
 // Row makers
 
 constexpr Row query_only(Path path, Handler query) { return {.path = path, .query = query}; }
@@ -922,6 +1001,23 @@ constexpr Row rows[] = {
     Row{.path = {"PSK", "DATA"},
         .query = query_symbols<&C::psk_data>,
         .set = set_symbols<&C::psk_data>}
+        .needing(Capability::extended),
+    // Frequency and amplitude hopping, 3D modulation
+    number({"FHOP", "MODE"}, &C::fhop_dwell_mode, 0, 1).needing(Capability::extended),
+    number({"FHOP", "DWELl"}, &C::fhop_dwell_time, least_dwell_time, most_dwell_time)
+        .needing(Capability::extended),
+    number({"FHOP", "MARKer"}, &C::fhop_marker, 0, 2).needing(Capability::extended),
+    hop_table<&C::fhop_table, true, true>({"FHOP", "VARiable"}),
+    hop_table<&C::fhop_table, false, true>({"FHOP", "FIXed"}),
+    number({"AHOP", "MODE"}, &C::ahop_dwell_mode, 0, 1).needing(Capability::extended),
+    number({"AHOP", "DWELl"}, &C::ahop_dwell_time, least_dwell_time, most_dwell_time)
+        .needing(Capability::extended),
+    number({"AHOP", "MARKer"}, &C::ahop_marker, 0, 2).needing(Capability::extended),
+    hop_table<&C::ahop_table, true, false>({"AHOP", "VARiable"}),
+    hop_table<&C::ahop_table, false, false>({"AHOP", "FIXed"}),
+    number({"3D", "RASTer"}, &C::mod3d_sample_rate, ModelLimit::sample_clock)
+        .needing(Capability::extended),
+    number({"3D", "MARKer"}, &C::mod3d_marker, ModelLimit::memory_point)
         .needing(Capability::extended),
     // Sweep
     named({"SWEep", "FUNCtion"}, &C::sweep_function, sweep_functions),

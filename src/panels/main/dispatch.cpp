@@ -1,7 +1,5 @@
 #include "dispatch.h"
 
-#include "userint.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,18 +10,6 @@ constexpr int STANDARD_WAVEFORMS = 10;  // 1 to 9; 0 is no row
 constexpr int MODULATION_TYPES = 11;
 constexpr int MAX_ROWS = MODULATION_TYPES;
 
-// The names said for rows whose panel no module has registered.
-constexpr const char* MISSING_PANELS[][MAX_ROWS] = {
-    {"The standard panel", "The arbitrary panel", "The sweep panel", "The sequence panel",
-     "The modulation panel", "The digital pulse panel", "The half cycle panel",
-     "The counter panel"},
-    {nullptr, "The sine panel", "The triangle panel", "The square panel", "The pulse panel",
-     "The ramp panel", "The sinc panel", "The gaussian panel", "The exponential panel",
-     "The DC panel"},
-    {"The modulation off panel", "The AM panel", "The FM panel", "The sweep panel", "The FSK panel",
-     "The ASK panel", "The PSK panel", "The FHOP panel", "The AHOP panel",
-     "The 3D modulation panel", "The arbitrary AM panel"},
-};
 constexpr int FIRST_ROW[] = {0, 1, 0};
 constexpr int ROW_COUNT[] = {FUNCTION_MODES, STANDARD_WAVEFORMS, MODULATION_TYPES};
 
@@ -66,16 +52,5 @@ ListFiller list_filler(int functionMode)
 void open_dispatched_panel(DispatchList list, int value)
 {
     if (!is_dispatch_row(list, value)) return;
-    if (openers[list][value])
-        openers[list][value]();
-    else
-        show_not_available(MISSING_PANELS[list][value]);
-}
-
-void show_not_available(const char* panelName)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "%s is not available in this version of the front panel.",
-                  panelName);
-    MessagePopup("Not Available", text);
+    if (openers[list][value]) openers[list][value]();
 }

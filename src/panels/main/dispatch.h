@@ -2,8 +2,6 @@
 // module registers its own rows:
 //   FP_REGISTER_PANEL_OPENER(sine, STANDARD_WAVEFORM_LIST, 1, sine_waveform_panel);
 //   FP_REGISTER_LIST_FILLER(standard, 0, insert_standard_waveforms);
-// A row of a list that no module has registered says that its panel is not
-// available yet.
 #pragma once
 
 enum DispatchList {
@@ -30,8 +28,5 @@ struct DispatchRegistration {
 bool is_dispatch_row(DispatchList list, int value);
 // The filler registered for a function mode, or none.
 ListFiller list_filler(int functionMode);
-// Opens the panel of a row, or says that it is not available.
+// Opens the panel of a row (every row has one; a value outside does nothing).
 void open_dispatched_panel(DispatchList list, int value);
-
-// The "Not Available" popup for a panel not yet part of the front panel.
-void show_not_available(const char* panelName);

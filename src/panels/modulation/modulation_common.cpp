@@ -74,12 +74,16 @@ FileNameCheck check_data_file_name(const char* name, const DataFile& file)
     // file systems that tell case apart must find the file as chosen.
     const char* dot = std::strrchr(name, '.');
     const char* ending = dot ? dot : name;
-    const std::size_t size = std::strlen(ending);
-    bool same = size == std::strlen(file.extension);
-    for (std::size_t i = 0; same && i < size; ++i)
-        same = std::tolower(static_cast<unsigned char>(ending[i])) ==
-               std::tolower(static_cast<unsigned char>(file.extension[i]));
-    if (same) return FileNameCheck::Accepted;
+    const auto is = [ending](const char* extension) {
+        const std::size_t size = std::strlen(ending);
+        bool same = size == std::strlen(extension);
+        for (std::size_t i = 0; same && i < size; ++i)
+            same = std::tolower(static_cast<unsigned char>(ending[i])) ==
+                   std::tolower(static_cast<unsigned char>(extension[i]));
+        return same;
+    };
+    if (is(file.extension) || (file.otherExtension && is(file.otherExtension)))
+        return FileNameCheck::Accepted;
     MessagePopup("Unrecognized File Extension Error", file.message);
     return FileNameCheck::Refused;
 }

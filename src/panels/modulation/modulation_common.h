@@ -28,6 +28,8 @@ struct DataFile {
     char* remembered;       // current_fm_filename, ...
     const char* title;      // of the browse popup
     const char* fileTypes;  // of the browse popup
+    // A second extension the box takes (the hop tables: variable and fixed)
+    const char* otherExtension = nullptr;
 };
 
 struct ModulationPanel {

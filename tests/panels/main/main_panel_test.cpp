@@ -249,33 +249,34 @@ TEST_F(MainPanelTest, StandardAndModulationOnlyRefillTheWaveformList)
     EXPECT_EQ(run_program(), 0);
 }
 
-// Function modes whose panels do not exist yet open nothing and change nothing.
-// A function mode or modulation type whose panel is not built yet says so;
-// the refresh afterwards shows the mode the generator is really in.
-TEST_F(MainPanelTest, ChoiceWithoutAPanelSaysSoAndRefreshes)
+// The hopping and 3D types open their panels; exiting refreshes the main
+// panel, which then shows the mode the generator is really in.
+TEST_F(MainPanelTest, HoppingAndThreeDOpenTheirPanels)
 {
     struct Row {
-        int mode;
-        int modulation;  // -1: chosen in the function-mode list
-        const char* text;
+        int modulation;
+        int resource;
+        const char* exitButton;
     };
-    const Row rows[] = {
-        {4, 7, "The FHOP panel is not available in this version of the front panel."},
-        {4, 9, "The 3D modulation panel is not available in this version of the front panel."},
-    };
+    const Row rows[] = {{7, FHOP, "FHOP_EXIT"}, {8, AHOP, "AHOP_EXIT"}, {9, MOD3D, "MOD3D_EXIT"}};
     start_demo();
+    std::size_t popupsBefore = 0;
     for (const Row& row : rows) {
-        op().choose(MAIN, "MAIN_FUNCTION_MODE", row.mode);
-        if (row.modulation >= 0) op().choose(MAIN, "MAIN_WAVEFORM", row.modulation);
-        op().dismiss().call([this, row] {
-            SCOPED_TRACE(row.text);
-            EXPECT_EQ(popups().back().title, "Not Available");
-            EXPECT_EQ(popups().back().text, row.text);
-            EXPECT_EQ(number(MAIN, "MAIN_FUNCTION_MODE"), 0);
-            EXPECT_EQ(item_labels(MAIN, "MAIN_WAVEFORM"), STANDARD_LABELS);
-            EXPECT_FALSE(dimmed(MAIN, "MAIN_WAVEFORM"));
-            EXPECT_EQ(userint::Toolkit::instance().panels().size(), 1u);
-        });
+        op().call([&, this] { popupsBefore = popups().size(); })
+            .choose(MAIN, "MAIN_FUNCTION_MODE", 4)
+            .choose(MAIN, "MAIN_WAVEFORM", row.modulation)
+            .call([&, this, row] {
+                SCOPED_TRACE(row.modulation);
+                EXPECT_EQ(popups().size(), popupsBefore);
+                EXPECT_EQ(userint::Toolkit::instance().panels().size(), 2u);
+                EXPECT_TRUE(panel_dimmed(MAIN));
+            })
+            .press(row.resource, row.exitButton)
+            .call([this] {
+                EXPECT_EQ(number(MAIN, "MAIN_FUNCTION_MODE"), 0);
+                EXPECT_EQ(item_labels(MAIN, "MAIN_WAVEFORM"), STANDARD_LABELS);
+                EXPECT_EQ(userint::Toolkit::instance().panels().size(), 1u);
+            });
     }
     op().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);

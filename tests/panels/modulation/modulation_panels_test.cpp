@@ -99,6 +99,39 @@ std::vector<Call> then(std::vector<Call> first, const std::vector<Call>& more)
     return first;
 }
 
+// The two hopping panels differ only in their kind's name.
+PanelRow hop_row(const std::string& kind, int resource, int code, int S::*dwellMode,
+                 double S::*dwellTime, int S::*marker)
+{
+    return {kind,
+            resource,
+            code,
+            kind,
+            with_carrier(kind, {field(kind + "_DWELL_MODE", 1, dwellMode),
+                                field(kind + "_DWELL_TIME", 5e-6, dwellTime),
+                                field(kind + "_MARKER", 2, marker)}),
+            {{"kx7468k_query_" + kind + "_dwell_mode", kind + " Dwell Mode Query Error",
+              "reading " + kind + " Dwell Mode "},
+             {"kx7468k_query_" + kind + "_dwell_time", kind + " Dwell Time Query Error",
+              "reading " + kind + " Dwell Time "},
+             {"kx7468k_query_" + kind + "_marker", kind + " Marker Query Error",
+              "reading " + kind + " Marker "},
+             CARRIER_FREQUENCY_QUERY,
+             CARRIER_BASELINE_QUERY},
+            {{"kx7468k_set_" + kind + "_dwell_mode", "Setting " + kind + " Dwell Mode Error",
+              "setting " + kind + " Dwell Mode"},
+             {"kx7468k_set_" + kind + "_dwell_time", "Setting " + kind + " Dwell Time Error",
+              "setting " + kind + " Dwell Time"},
+             {"kx7468k_set_" + kind + "_marker", "Setting " + kind + " Marker Error",
+              "setting " + kind + " marker"},
+             SELECT_MODE,
+             select_type(kind),
+             SET_CARRIER,
+             SET_BASELINE},
+            code,
+            4};
+}
+
 const std::vector<PanelRow>& rows()
 {
     static const std::vector<PanelRow> all = {
@@ -246,6 +279,27 @@ const std::vector<PanelRow>& rows()
           SET_BASELINE},
          6,
          4},
+        hop_row("FHOP", FHOP, 7, &S::fhop_dwell_mode, &S::fhop_dwell_time, &S::fhop_marker),
+        hop_row("AHOP", AHOP, 8, &S::ahop_dwell_mode, &S::ahop_dwell_time, &S::ahop_marker),
+        {"3D",
+         MOD3D,
+         9,
+         "MOD3D",
+         // The marker goes beyond 16 bits and arrives whole.
+         with_carrier("MOD3D", {field("MOD3D_RASTER", 2.5e6, &S::mod3d_sample_rate),
+                                field("MOD3D_MARKER", 100000, &S::mod3d_marker)}),
+         {{"kx7468k_query_3D_sample_rate", "3D Sample Rate Query Error", "reading 3D Sample Rate "},
+          {"kx7468k_query_3D_marker", "3D Marker Query Error", "reading 3D Marker "},
+          CARRIER_FREQUENCY_QUERY,
+          CARRIER_BASELINE_QUERY},
+         {{"kx7468k_set_3D_marker", "Setting 3D Marker Error", "setting 3D marker"},
+          {"kx7468k_set_3D_sample_rate", "Setting 3D Raster Error", "setting 3D raster"},
+          SELECT_MODE,
+          select_type("3D"),
+          SET_CARRIER,
+          SET_BASELINE},
+         9,
+         4},
         {"ARB.AM",
          ARB_AM,
          10,
@@ -294,7 +348,7 @@ protected:
                 return f.control.size() > tail.size() &&
                        f.control.compare(f.control.size() - tail.size(), tail.size(), tail) == 0;
             };
-            if (ends("_BASELINE") || ends("_WAVEFORM"))
+            if (ends("_BASELINE") || ends("_WAVEFORM") || ends("_DWELL_MODE") || ends("HOP_MARKER"))
                 op().choose(row.resource, f.control, static_cast<int>(f.entered));
             else
                 op().set(row.resource, f.control, f.entered);

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -706,16 +707,48 @@ void QtView::keep_painted()
 
 std::string file_dialog_filter(const std::string& typeList)
 {
-    // A described list ("FM Data Files (*.wvf)") is already the dialog's form.
-    const QString described = qs(typeList).trimmed();
-    if (described.endsWith(QLatin1Char(')')) && described.indexOf(QLatin1Char('(')) > 0)
-        return described.toStdString();
-    QStringList patterns;
-    for (const QString& part : qs(typeList).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString pattern = part.trimmed();
-        if (!pattern.isEmpty()) patterns << pattern;
+    // Parts are separated by ';' outside parentheses: "*.wav;*.asc", or
+    // described ones, "FHOP Variable Data Files (*.hop); FHOP Fix Data Files(*.hpf)".
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    for (const QChar c : qs(typeList)) {
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')') && depth > 0) --depth;
+        if (c == QLatin1Char(';') && depth == 0) {
+            parts << part.trimmed();
+            part.clear();
+            continue;
+        }
+        part += c;
     }
-    if (patterns.isEmpty()) return "All files (*)";
+    parts << part.trimmed();
+    parts.removeAll(QString());
+    if (parts.isEmpty()) return "All files (*)";
+
+    const auto described = [](const QString& p) {
+        return p.endsWith(QLatin1Char(')')) && p.indexOf(QLatin1Char('(')) > 0;
+    };
+    if (std::all_of(parts.begin(), parts.end(), described)) {
+        // One described type is already the dialog's form.  Several become
+        // one filter each, after one that offers all their patterns at once:
+        // the dialog shows only the first filter's files to begin with.
+        if (parts.size() == 1) return parts.front().toStdString();
+        QStringList patterns;
+        for (const QString& p : parts) {
+            const qsizetype open = p.lastIndexOf(QLatin1Char('('));
+            const QString inside = p.mid(open + 1, p.size() - open - 2);
+            for (const QString& pattern :
+                 inside.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts))
+                patterns << pattern;
+        }
+        return (QStringLiteral("All listed types (") + patterns.join(QLatin1Char(' ')) +
+                QStringLiteral(");;") + parts.join(QStringLiteral(";;")))
+            .toStdString();
+    }
+    QStringList patterns;
+    for (const QString& pattern : parts)
+        patterns << pattern;
     return (QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"))
         .toStdString();
 }
