@@ -677,7 +677,7 @@ constexpr std::size_t most_hops = 4096;
 constexpr double least_dwell_time = 1e-7, most_dwell_time = 10;
 constexpr double least_hop_amplitude = 0.01, most_hop_amplitude = 16;
 
-double real_at(const std::string& bytes, std::size_t index)
+double real_at(std::string_view bytes, std::size_t index)
 {
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
