@@ -49,6 +49,18 @@ TEST(DacCodes, BlockPointsAreLittleEndianFromTheirIndex)
     files::put_codes(block.data(), 4, std::span<const float>(floats));
     // Point 0 untouched; then 0, 8192, 16383, 0 and 12288.
     EXPECT_EQ(block, std::string("\x7F\x7F\x00\x00\x00\x20\xFF\x3F\x00\x00\x00\x30", 12));
+
+    // A long run (taken several points at a time), at an odd place, gives
+    // the same codes as one point at a time.
+    std::vector<std::int16_t> many;
+    for (int v = -32768; v <= 32767; v += 1311)
+        many.push_back(static_cast<std::int16_t>(v));
+    many.push_back(32767);
+    std::string wide(2 * (many.size() + 1), '\0'), narrow = wide;
+    files::put_codes(wide.data(), 1, std::span<const std::int16_t>(many));
+    for (std::size_t i = 0; i < many.size(); ++i)
+        files::put_code(narrow.data(), i + 1, files::code_of(many[i]));
+    EXPECT_EQ(wide, narrow);
 }
 
 }  // namespace

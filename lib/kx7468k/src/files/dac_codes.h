@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kx7468k::detail::files {
 
@@ -46,7 +51,21 @@ template <class Sample>
 void put_codes(char* out, std::size_t first, std::span<const Sample> samples)
 {
     char* at = out + 2 * first;
-    for (std::size_t i = 0; i < samples.size(); ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 16-bit samples, eight at a time: the code is the sample with its sign
+    // bit flipped (s + 32768), shifted right by two.  x86 is little-endian,
+    // as the block is.
+    if constexpr (std::is_same_v<Sample, std::int16_t>) {
+        const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+        for (; i + 8 <= samples.size(); i += 8) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&samples[i]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * i),
+                             _mm_srli_epi16(_mm_xor_si128(s, sign), 2));
+        }
+    }
+#endif
+    for (; i < samples.size(); ++i)
         put_code(at, i, code_of(samples[i]));
 }
 
