@@ -229,7 +229,7 @@ TEST_F(ArbitraryDriver, ResolutionSharedFlagAndDeletion)
     EXPECT_EQ(shared, 1);
     EXPECT_EQ(kx7468k_set_wave_resolution(vi, 4), KX7468K_ERROR_PARAMETER2);
 
-    for (ViInt16 s : {1, 2, 3})
+    for (ViInt16 s : {ViInt16{1}, ViInt16{2}, ViInt16{3}})
         ASSERT_EQ(kx7468k_define_arb_segment(vi, s, 100), VI_SUCCESS);
     EXPECT_EQ(kx7468k_delete_segments(vi, 2, 0), VI_SUCCESS);
     EXPECT_TRUE(generator->segment(1, 2).empty());

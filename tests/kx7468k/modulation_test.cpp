@@ -92,7 +92,8 @@ TEST_F(DriverTest, ModulationSettingsReachTheGeneratorAndReadBack)
         ASSERT_EQ(s.query(vi, &read), VI_SUCCESS);
         EXPECT_EQ(read, s.value);
     }
-    for (ViInt16 type : {0, 1, 2, 4, 5, 6, 10}) {
+    for (const int code : {0, 1, 2, 4, 5, 6, 10}) {
+        const auto type = static_cast<ViInt16>(code);
         ASSERT_EQ(kx7468k_set_modulation_type(vi, type), VI_SUCCESS);
         ViInt16 read = -1;
         ASSERT_EQ(kx7468k_query_modulation_type(vi, &read), VI_SUCCESS);

@@ -449,14 +449,18 @@ TEST_F(OperatorAccessibility, NoCaptionIsClipped)
                       label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
         }
-        for (QPushButton* button : window->findChildren<QPushButton*>())
-            if (!button->isHidden())
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (!button->isHidden()) {
                 EXPECT_GE(button->width(), button->sizeHint().width())
                     << button->text().toStdString();
-        for (QGroupBox* box : window->findChildren<QGroupBox*>())
-            if (!box->isHidden())
+            }
+        }
+        for (QGroupBox* box : window->findChildren<QGroupBox*>()) {
+            if (!box->isHidden()) {
                 EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()))
                     << box->title().toStdString();
+            }
+        }
         EXPECT_EQ(DiscardPanel(h), 0);
     }
 }
@@ -569,9 +573,12 @@ TEST(PanelLayout, GroupsGoOutputThenShapeWithTheButtonRowLast)
                 std::find(groups.begin(), groups.end(), cd.group) == groups.end())
                 groups.push_back(cd.group);
         const auto at = [&](const char* g) { return std::find(groups.begin(), groups.end(), g); };
-        if (at("Output") != groups.end() && at("Shape") != groups.end())
+        if (at("Output") != groups.end() && at("Shape") != groups.end()) {
             EXPECT_LT(at("Output"), at("Shape"));
-        if (at("Buttons") != groups.end()) EXPECT_EQ(groups.back(), "Buttons");
+        }
+        if (at("Buttons") != groups.end()) {
+            EXPECT_EQ(groups.back(), "Buttons");
+        }
     }
 }
 

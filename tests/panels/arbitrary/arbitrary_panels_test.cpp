@@ -352,7 +352,9 @@ TEST_P(ResolutionControl, FollowsTheModel)
             EXPECT_EQ(visible(ARB, "ARB_SHARED_FLAG"), !row.older);
             EXPECT_EQ(driver().count("kx7468k_query_wave_resolution"), row.older ? 0 : 1);
             EXPECT_EQ(driver().count("kx7468k_query_shared_flag"), row.older ? 0 : 1);
-            if (row.older) EXPECT_EQ(current_ascii_resolution, 0);
+            if (row.older) {
+                EXPECT_EQ(current_ascii_resolution, 0);
+            }
         })
         .press(ARB, "ARB_EXIT");
     open_lumetra()
@@ -372,8 +374,8 @@ TEST_P(ResolutionControl, FollowsTheModel)
 INSTANTIATE_TEST_SUITE_P(Models, ResolutionControl,
                          ::testing::Values(ModelRow{"7468H", true}, ModelRow{"7467H", true},
                                            ModelRow{"7467K", false}),
-                         [](const ::testing::TestParamInfo<ModelRow>& info) {
-                             return std::string("M") + info.param.model;
+                         [](const ::testing::TestParamInfo<ModelRow>& row) {
+                             return std::string("M") + row.param.model;
                          });
 
 TEST_F(ArbitraryTest, MinimumPointsFollowTheFormatMode)
