@@ -1,11 +1,12 @@
-// The README's screenshot of the arbitrary-mode panel, from the running
-// demonstration.
+// The README's screenshots of the arbitrary-mode and frequency-hopping
+// panels, from the running demonstration.
 #include "kx7468fp.h"
 #include "program_run.h"
 #include "qt_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -40,6 +41,43 @@ TEST(OperatorScreenshots, ArbitraryPanelOfTheDemonstration)
             })
         .when(
             "main panel again", [&] { return run.gone(ARB) && run.ready(MAIN); },
+            [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(png)) << png;
+}
+
+TEST(OperatorScreenshots, FrequencyHoppingPanelOfTheDemonstration)
+{
+    const auto png = qt_test::output_dir() / "hopping-panel.png";
+    std::filesystem::remove(png);
+    ProgramRun run;
+    bool chosen = false;
+    // The modulation mode lists the modulation types in place of the
+    // waveforms, once its event has run.
+    const auto fhop_row = [&] {
+        return find_named(find_named(accessible(run.window(MAIN)), "Waveform", QAccessible::List),
+                          "FHOP", QAccessible::ListItem);
+    };
+    run.when(
+           "demonstration question", [] { return question("No 7468's Found") != nullptr; },
+           [] { EXPECT_TRUE(press_named(question("No 7468's Found"), "Yes")); })
+        .when(
+            "main panel", [&] { return run.ready(MAIN); },
+            [&] { EXPECT_TRUE(activate_row(run.window(MAIN), "Function mode", "MODULATION")); })
+        .when(
+            "modulation types listed", [&] { return run.ready(MAIN) && fhop_row() != nullptr; },
+            [&] {
+                EXPECT_TRUE(activate_row(run.window(MAIN), "Waveform", "FHOP"));
+                chosen = true;
+            })
+        .when(
+            "hopping panel", [&] { return run.ready(FHOP); },
+            [&] {
+                EXPECT_TRUE(run.view().save_screenshot(run.panel(FHOP)->handle, png.string()));
+                EXPECT_TRUE(press_named(run.window(FHOP), "Exit"));
+            })
+        .when(
+            "main panel again", [&] { return chosen && run.gone(FHOP) && run.ready(MAIN); },
             [&] { EXPECT_TRUE(press_named(run.window(MAIN), "Quit")); });
     EXPECT_EQ(run.run(), 0);
     EXPECT_TRUE(std::filesystem::exists(png)) << png;
