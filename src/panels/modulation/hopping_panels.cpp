@@ -1,6 +1,6 @@
-// The hopping panels share one order (dwell mode, dwell time, marker, the
-// hop table when one is named, then mode, type and carrier); each kind is a
-// HopKind row.  The 3D panel sends its marker before its sample rate.
+// The hopping panels are TypedKind rows: dwell mode, dwell time and marker,
+// the hop table when one is named, then mode, type and carrier; the carrier
+// is asked last.  The 3D panel sends its marker before its sample rate.
 #include "hopping_panels.h"
 
 #include "connection.h"
@@ -20,64 +20,6 @@ constexpr ViInt16 TYPE_FHOP = 7;
 constexpr ViInt16 TYPE_AHOP = 8;
 constexpr ViInt16 TYPE_3D = 9;
 
-// One hopping kind: its controls, its calls with their texts, its type.
-struct HopKind {
-    ViInt16 type;
-    int dwellMode, dwellTime, marker, carrierFrequency, baseline;  // controls
-    ViStatus (*queryDwellMode)(ViSession, ViInt16*);
-    ViStatus (*queryDwellTime)(ViSession, ViReal64*);
-    ViStatus (*queryMarker)(ViSession, ViInt16*);
-    ViStatus (*setDwellMode)(ViSession, ViInt16);
-    ViStatus (*setDwellTime)(ViSession, ViReal64);
-    ViStatus (*setMarker)(ViSession, ViInt16);
-    ViStatus (*load)(ViSession, ViConstString);
-    ViInt16& currentDwellMode;
-    ViReal64& currentDwellTime;
-    ViInt16& currentMarker;
-    // Texts: title, then phrase, for each call in order
-    const char* texts[7][2];
-};
-
-template <const HopKind& kind>
-void hop_query()
-{
-    check(query_into(kind.queryDwellMode, kind.currentDwellMode), kind.texts[0][0],
-          kind.texts[0][1], MODULATION_CURSOR);
-    check(query_into(kind.queryDwellTime, kind.currentDwellTime), kind.texts[1][0],
-          kind.texts[1][1], MODULATION_CURSOR);
-    check(query_into(kind.queryMarker, kind.currentMarker), kind.texts[2][0], kind.texts[2][1],
-          MODULATION_CURSOR);
-    query_carrier();
-}
-
-template <const HopKind& kind>
-void hop_program(const EnteredValues& in, const char* fileName)
-{
-    const ViSession s = instrument_session;
-    check(kind.setDwellMode(s, in.int16(kind.dwellMode)), kind.texts[3][0], kind.texts[3][1],
-          MODULATION_CURSOR);
-    check(kind.setDwellTime(s, in.real64(kind.dwellTime)), kind.texts[4][0], kind.texts[4][1],
-          MODULATION_CURSOR);
-    check(kind.setMarker(s, in.int16(kind.marker)), kind.texts[5][0], kind.texts[5][1],
-          MODULATION_CURSOR);
-    if (fileName[0] != '\0')
-        check(kind.load(s, fileName), kind.texts[6][0], kind.texts[6][1], MODULATION_CURSOR);
-    select_modulation_mode();
-    if (kind.type == TYPE_FHOP)
-        select_modulation_type(kind.type, "Select Modulation FHOP Error",
-                               "selecting modulation FHOP");
-    else
-        select_modulation_type(kind.type, "Select Modulation AHOP Error",
-                               "selecting modulation AHOP");
-    set_carrier(in.real64(kind.carrierFrequency), in.int16(kind.baseline));
-}
-
-template <const HopKind& kind>
-void hop_record(const EnteredValues&)
-{
-    record_modulation(kind.type);
-}
-
 // ---------------------------------------------------------------------------
 // Frequency hopping
 
@@ -95,40 +37,38 @@ const DataFile FHOP_FILE = {
     "Browse for FHOP Data File",
     "FHOP Variable Data Files (*.hop); FHOP Fix Data Files(*.hpf)",
     ".hpf"};
-constexpr HopKind FHOP_KIND = {
+constexpr TypedKind FHOP_KIND = {
     .type = TYPE_FHOP,
-    .dwellMode = FHOP_DWELL_MODE,
-    .dwellTime = FHOP_DWELL_TIME,
-    .marker = FHOP_MARKER,
+    .carrierFirst = false,
+    .ownQueries =
+        [] {
+            check(query_into(kx7468k_query_FHOP_dwell_mode, current_FHOP_dwell_mode),
+                  "FHOP Dwell Mode Query Error", "reading FHOP Dwell Mode ", MODULATION_CURSOR);
+            check(query_into(kx7468k_query_FHOP_dwell_time, current_FHOP_dwell_time),
+                  "FHOP Dwell Time Query Error", "reading FHOP Dwell Time ", MODULATION_CURSOR);
+            check(query_into(kx7468k_query_FHOP_marker, current_FHOP_marker),
+                  "FHOP Marker Query Error", "reading FHOP Marker ", MODULATION_CURSOR);
+        },
+    .ownCalls =
+        [](const EnteredValues& in) {
+            const ViSession s = instrument_session;
+            check(kx7468k_set_FHOP_dwell_mode(s, in.int16(FHOP_DWELL_MODE)),
+                  "Setting FHOP Dwell Mode Error", "setting FHOP Dwell Mode", MODULATION_CURSOR);
+            check(kx7468k_set_FHOP_dwell_time(s, in.real64(FHOP_DWELL_TIME)),
+                  "Setting FHOP Dwell Time Error", "setting FHOP Dwell Time", MODULATION_CURSOR);
+            check(kx7468k_set_FHOP_marker(s, in.int16(FHOP_MARKER)), "Setting FHOP Marker Error",
+                  "setting FHOP marker", MODULATION_CURSOR);
+        },
+    .load = kx7468k_load_FHOP_data_file,
+    .loadTitle = "Load FHOP Data File Error",
+    .loadPhrase = "load FHOP data file",
+    .typeTitle = "Select Modulation FHOP Error",
+    .typePhrase = "selecting modulation FHOP",
     .carrierFrequency = FHOP_CARRIER_FREQ,
     .baseline = FHOP_BASELINE,
-    .queryDwellMode = kx7468k_query_FHOP_dwell_mode,
-    .queryDwellTime = kx7468k_query_FHOP_dwell_time,
-    .queryMarker = kx7468k_query_FHOP_marker,
-    .setDwellMode = kx7468k_set_FHOP_dwell_mode,
-    .setDwellTime = kx7468k_set_FHOP_dwell_time,
-    .setMarker = kx7468k_set_FHOP_marker,
-    .load = kx7468k_load_FHOP_data_file,
-    .currentDwellMode = current_FHOP_dwell_mode,
-    .currentDwellTime = current_FHOP_dwell_time,
-    .currentMarker = current_FHOP_marker,
-    .texts = {{"FHOP Dwell Mode Query Error", "reading FHOP Dwell Mode "},
-              {"FHOP Dwell Time Query Error", "reading FHOP Dwell Time "},
-              {"FHOP Marker Query Error", "reading FHOP Marker "},
-              {"Setting FHOP Dwell Mode Error", "setting FHOP Dwell Mode"},
-              {"Setting FHOP Dwell Time Error", "setting FHOP Dwell Time"},
-              {"Setting FHOP Marker Error", "setting FHOP marker"},
-              {"Load FHOP Data File Error", "load FHOP data file"}},
 };
-const ModulationPanel FHOP_PANEL = {FHOP,
-                                    keep_displaying_FHOP,
-                                    FHOP_ROWS,
-                                    DATA_FILE_FOCUS,
-                                    &FHOP_FILE,
-                                    hop_query<FHOP_KIND>,
-                                    nullptr,
-                                    hop_program<FHOP_KIND>,
-                                    hop_record<FHOP_KIND>};
+const ModulationPanel FHOP_PANEL =
+    typed_panel<FHOP_KIND>(FHOP, keep_displaying_FHOP, FHOP_ROWS, FHOP_FILE);
 
 // ---------------------------------------------------------------------------
 // Amplitude hopping
@@ -147,40 +87,38 @@ const DataFile AHOP_FILE = {
     "Browse for AHOP Data File",
     "AHOP Variable Data Files (*.ahpv); AHOP Fix Data Files(*.ahpf)",
     ".ahpf"};
-constexpr HopKind AHOP_KIND = {
+constexpr TypedKind AHOP_KIND = {
     .type = TYPE_AHOP,
-    .dwellMode = AHOP_DWELL_MODE,
-    .dwellTime = AHOP_DWELL_TIME,
-    .marker = AHOP_MARKER,
+    .carrierFirst = false,
+    .ownQueries =
+        [] {
+            check(query_into(kx7468k_query_AHOP_dwell_mode, current_AHOP_dwell_mode),
+                  "AHOP Dwell Mode Query Error", "reading AHOP Dwell Mode ", MODULATION_CURSOR);
+            check(query_into(kx7468k_query_AHOP_dwell_time, current_AHOP_dwell_time),
+                  "AHOP Dwell Time Query Error", "reading AHOP Dwell Time ", MODULATION_CURSOR);
+            check(query_into(kx7468k_query_AHOP_marker, current_AHOP_marker),
+                  "AHOP Marker Query Error", "reading AHOP Marker ", MODULATION_CURSOR);
+        },
+    .ownCalls =
+        [](const EnteredValues& in) {
+            const ViSession s = instrument_session;
+            check(kx7468k_set_AHOP_dwell_mode(s, in.int16(AHOP_DWELL_MODE)),
+                  "Setting AHOP Dwell Mode Error", "setting AHOP Dwell Mode", MODULATION_CURSOR);
+            check(kx7468k_set_AHOP_dwell_time(s, in.real64(AHOP_DWELL_TIME)),
+                  "Setting AHOP Dwell Time Error", "setting AHOP Dwell Time", MODULATION_CURSOR);
+            check(kx7468k_set_AHOP_marker(s, in.int16(AHOP_MARKER)), "Setting AHOP Marker Error",
+                  "setting AHOP marker", MODULATION_CURSOR);
+        },
+    .load = kx7468k_load_AHOP_data_file,
+    .loadTitle = "Load AHOP Data File Error",
+    .loadPhrase = "load AHOP data file",
+    .typeTitle = "Select Modulation AHOP Error",
+    .typePhrase = "selecting modulation AHOP",
     .carrierFrequency = AHOP_CARRIER_FREQ,
     .baseline = AHOP_BASELINE,
-    .queryDwellMode = kx7468k_query_AHOP_dwell_mode,
-    .queryDwellTime = kx7468k_query_AHOP_dwell_time,
-    .queryMarker = kx7468k_query_AHOP_marker,
-    .setDwellMode = kx7468k_set_AHOP_dwell_mode,
-    .setDwellTime = kx7468k_set_AHOP_dwell_time,
-    .setMarker = kx7468k_set_AHOP_marker,
-    .load = kx7468k_load_AHOP_data_file,
-    .currentDwellMode = current_AHOP_dwell_mode,
-    .currentDwellTime = current_AHOP_dwell_time,
-    .currentMarker = current_AHOP_marker,
-    .texts = {{"AHOP Dwell Mode Query Error", "reading AHOP Dwell Mode "},
-              {"AHOP Dwell Time Query Error", "reading AHOP Dwell Time "},
-              {"AHOP Marker Query Error", "reading AHOP Marker "},
-              {"Setting AHOP Dwell Mode Error", "setting AHOP Dwell Mode"},
-              {"Setting AHOP Dwell Time Error", "setting AHOP Dwell Time"},
-              {"Setting AHOP Marker Error", "setting AHOP marker"},
-              {"Load AHOP Data File Error", "load AHOP data file"}},
 };
-const ModulationPanel AHOP_PANEL = {AHOP,
-                                    keep_displaying_AHOP,
-                                    AHOP_ROWS,
-                                    DATA_FILE_FOCUS,
-                                    &AHOP_FILE,
-                                    hop_query<AHOP_KIND>,
-                                    nullptr,
-                                    hop_program<AHOP_KIND>,
-                                    hop_record<AHOP_KIND>};
+const ModulationPanel AHOP_PANEL =
+    typed_panel<AHOP_KIND>(AHOP, keep_displaying_AHOP, AHOP_ROWS, AHOP_FILE);
 
 // ---------------------------------------------------------------------------
 // 3D: sample rate (the raster) and a 32-bit marker, no data file.

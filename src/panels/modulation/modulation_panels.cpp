@@ -170,64 +170,6 @@ int apply_arb_am(int panel, int event)
 }
 
 // ---------------------------------------------------------------------------
-// The types with a code and a data file: own parameters, the file when one
-// is named, then mode, type and carrier.
-
-struct TypedKind {
-    ViInt16 type;
-    bool carrierFirst;  // FM and FSK ask the carrier first, ASK and PSK last
-    void (*ownQueries)();
-    void (*ownCalls)(const EnteredValues& entered);
-    ViStatus (*load)(ViSession, ViConstString);
-    const char* loadTitle;
-    const char* loadPhrase;
-    const char* typeTitle;
-    const char* typePhrase;
-    int carrierFrequency, baseline;  // controls
-};
-
-template <const TypedKind& kind>
-void typed_query()
-{
-    if (kind.carrierFirst) query_carrier();
-    kind.ownQueries();
-    if (!kind.carrierFirst) query_carrier();
-}
-
-template <const TypedKind& kind>
-void typed_program(const EnteredValues& in, const char* fileName)
-{
-    kind.ownCalls(in);
-    if (fileName[0] != '\0')
-        check(kind.load(instrument_session, fileName), kind.loadTitle, kind.loadPhrase,
-              MODULATION_CURSOR);
-    select_modulation_mode();
-    select_modulation_type(kind.type, kind.typeTitle, kind.typePhrase);
-    set_carrier(in.real64(kind.carrierFrequency), in.int16(kind.baseline));
-}
-
-template <const TypedKind& kind>
-void typed_record(const EnteredValues&)
-{
-    record_modulation(kind.type);
-}
-
-template <const TypedKind& kind>
-constexpr ModulationPanel typed_panel(int resource, int (*wait)(int), Bindings rows,
-                                      const DataFile& file)
-{
-    return {resource,
-            wait,
-            rows,
-            DATA_FILE_FOCUS,
-            &file,
-            typed_query<kind>,
-            nullptr,
-            typed_program<kind>,
-            typed_record<kind>};
-}
-
-// ---------------------------------------------------------------------------
 // FM
 
 const Binding FM_ROWS[] = {{FM_BASELINE, current_baseline},
