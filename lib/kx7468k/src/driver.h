@@ -28,6 +28,8 @@ namespace kx7468k::detail {
 
 inline constexpr long long int16_min = std::numeric_limits<ViInt16>::min();
 inline constexpr long long int16_max = std::numeric_limits<ViInt16>::max();
+inline constexpr long long int32_min = std::numeric_limits<ViInt32>::min();
+inline constexpr long long int32_max = std::numeric_limits<ViInt32>::max();
 
 // KX7468K_ERROR_PARAMETERn for the n-th parameter (the session is the first).
 ViStatus parameter_error(int position);
@@ -138,5 +140,15 @@ inline ViStatus query_values(const char* name, ViSession vi, std::initializer_li
 {
     return call(name, vi, {}, outputs);
 }
+
+// A 32-bit value: sent as any integer, read here since the outputs of
+// `call` are 16-bit.  The read needs what the row of `c` needs (`what`
+// names it in the refusal; empty: the capability's own name).
+inline In int32_in(const Command& c, ViInt32 value)
+{
+    return integer_in(c, value, int32_min, int32_max);
+}
+ViStatus query_int32(const char* name, ViSession session, const char* outName, ViInt32* value,
+                     const Command& c, std::string_view what = {});
 
 }  // namespace kx7468k::detail

@@ -3,7 +3,6 @@
 #include "files/hop_files.h"
 #include "models.h"
 
-#include <limits>
 #include <string>
 
 using namespace kx7468k::detail;
@@ -12,8 +11,6 @@ namespace {
 
 constexpr long long dwell_modes = 2;  // fixed, variable
 constexpr long long markers = 3;      // off, at every hop, at the table's first hop
-constexpr long long int32_min = std::numeric_limits<ViInt32>::min();
-constexpr long long int32_max = std::numeric_limits<ViInt32>::max();
 
 // The parameters of one hopping type.
 struct HopCommands {
@@ -176,30 +173,11 @@ ViStatus kx7468k_query_3D_sample_rate(ViSession session, ViReal64* sampleRate)
 // The marker is a point of the 3D pattern: the whole 32 bits travel.
 ViStatus kx7468k_set_3D_marker(ViSession session, ViInt32 marker)
 {
-    return set_values("kx7468k_set_3D_marker", session,
-                      {integer_in(cmd::mod3d_marker, marker, int32_min, int32_max)});
+    return set_values("kx7468k_set_3D_marker", session, {int32_in(cmd::mod3d_marker, marker)});
 }
 
-// The outputs of `call` are 16-bit: this one reads the reply itself.
 ViStatus kx7468k_query_3D_marker(ViSession session, ViInt32* marker)
 {
-    return observed(
-        "kx7468k_query_3D_marker", {arg(session)},
-        [&] {
-            return on_session(session, [&](Link& link) -> ViStatus {
-                if (!marker) return parameter_error(2);
-                KX_TRY(require(link, *cmd::mod3d_marker.needs, "3D modulation"));
-                const std::string asked = query_of(cmd::mod3d_marker);
-                std::string reply;
-                KX_TRY(link.query(asked, reply));
-                const auto number = parse_integer(reply);
-                if (!number) return link.invalid_response(asked, "not an integer: " + shown(reply));
-                if (*number < int32_min || *number > int32_max)
-                    return link.invalid_response(asked,
-                                                 format_integer(*number) + " does not fit 32 bits");
-                *marker = static_cast<ViInt32>(*number);
-                return VI_SUCCESS;
-            });
-        },
-        [&](std::vector<std::string>& args) { args.push_back(out("marker", arg(*marker))); });
+    return query_int32("kx7468k_query_3D_marker", session, "marker", marker, cmd::mod3d_marker,
+                       "3D modulation");
 }

@@ -4,42 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 
 using namespace kx7468k::detail;
 
 namespace {
 
-constexpr long long int32_min = std::numeric_limits<ViInt32>::min();
-constexpr long long int32_max = std::numeric_limits<ViInt32>::max();
-
 // A switch of the generator: 0 or 1, checked by the driver.
 In switch_in(const Command& c, ViUInt16 state) { return integer_in(c, state, 0, 1); }
-In int32_in(const Command& c, ViInt32 value) { return integer_in(c, value, int32_min, int32_max); }
-
-// The outputs of `call` are 16-bit; these two read what does not fit there.
-ViStatus query_int32(const char* name, ViSession session, const char* outName, ViInt32* value,
-                     const Command& c)
-{
-    return observed(
-        name, {arg(session)},
-        [&] {
-            return on_session(session, [&](Link& link) -> ViStatus {
-                if (!value) return parameter_error(2);
-                const std::string asked = query_of(c);
-                std::string reply;
-                KX_TRY(link.query(asked, reply));
-                const auto number = parse_integer(reply);
-                if (!number) return link.invalid_response(asked, "not an integer: " + shown(reply));
-                if (*number < int32_min || *number > int32_max)
-                    return link.invalid_response(asked,
-                                                 format_integer(*number) + " does not fit 32 bits");
-                *value = static_cast<ViInt32>(*number);
-                return VI_SUCCESS;
-            });
-        },
-        [&](std::vector<std::string>& args) { args.push_back(out(outName, arg(*value))); });
-}
 
 // The generator's name of a setting, handed over as text: the program turns
 // it into its own code.
