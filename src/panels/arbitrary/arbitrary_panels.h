@@ -23,10 +23,6 @@ int select_delete_segments(FP_CALLBACK_ARGS);
 int delete_segments(FP_CALLBACK_ARGS);
 int delete_all_segments(FP_CALLBACK_ARGS);
 
-// Whether the extension of `name` is `extension` (".asc"), compared ignoring
-// case: the text from the last '.' to the end (the first character is never
-// taken for that '.').  An empty name passes unchecked.
-bool has_extension(const char* name, const char* extension);
 // The extension check of both panels: shows the refusal naming `shown`
 // (".ASC") and returns false when `name` fails.
 bool check_extension(const char* name, const char* extension, const char* shown);

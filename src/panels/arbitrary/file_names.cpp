@@ -3,6 +3,7 @@
 // file system where case matters, a lower-cased name names another file.
 #include "arbitrary_panels.h"
 
+#include "file_extension.h"
 #include "kx7468fp.h"
 #include "settings.h"
 #include "userint.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr char PATH_SEPARATOR = std::filesystem::path::preferred_separator;
 constexpr const char* WAVEFORMS_FOLDER = "waveforms";
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The chooser of one panel: opens on the program's waveforms folder.
 void choose_file(int panel, int control, const char* remembered, const char* fileType,
@@ -38,21 +37,6 @@ void choose_file(int panel, int control, const char* remembered, const char* fil
 }
 
 }  // namespace
-
-bool has_extension(const char* name, const char* extension)
-{
-    const std::size_t length = std::strlen(name);
-    if (length == 0) return true;
-    std::size_t at = length - 1;
-    while (at > 0 && name[at] != '.')
-        --at;
-    const char* tail = name + at;
-    const std::size_t n = std::strlen(extension);
-    if (std::strlen(tail) != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (lower(tail[i]) != lower(extension[i])) return false;
-    return true;
-}
 
 bool check_extension(const char* name, const char* extension, const char* shown)
 {

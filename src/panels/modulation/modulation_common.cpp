@@ -1,12 +1,12 @@
 #include "modulation_common.h"
 
 #include "connection.h"
+#include "file_extension.h"
 #include "focus.h"
 #include "kx7468k.h"
 #include "lifecycle.h"
 #include "main_panel.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -69,20 +69,8 @@ FileNameCheck check_data_file_name(const char* name, const DataFile& file)
                          .c_str());
         return FileNameCheck::Refused;
     }
-    // The text from the last '.' (the whole name when there is none) must be
-    // the extension.  Case does not matter, and the name keeps its own:
-    // file systems that tell case apart must find the file as chosen.
-    const char* dot = std::strrchr(name, '.');
-    const char* ending = dot ? dot : name;
-    const auto is = [ending](const char* extension) {
-        const std::size_t size = std::strlen(ending);
-        bool same = size == std::strlen(extension);
-        for (std::size_t i = 0; same && i < size; ++i)
-            same = std::tolower(static_cast<unsigned char>(ending[i])) ==
-                   std::tolower(static_cast<unsigned char>(extension[i]));
-        return same;
-    };
-    if (is(file.extension) || (file.otherExtension && is(file.otherExtension)))
+    if (has_extension(name, file.extension) ||
+        (file.otherExtension && has_extension(name, file.otherExtension)))
         return FileNameCheck::Accepted;
     MessagePopup("Unrecognized File Extension Error", file.message);
     return FileNameCheck::Refused;
