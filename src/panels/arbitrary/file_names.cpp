@@ -3,40 +3,13 @@
 // file system where case matters, a lower-cased name names another file.
 #include "arbitrary_panels.h"
 
-#include "file_extension.h"
+#include "file_names.h"
 #include "kx7468fp.h"
 #include "settings.h"
 #include "userint.h"
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
-
-namespace {
-
-constexpr char PATH_SEPARATOR = std::filesystem::path::preferred_separator;
-constexpr const char* WAVEFORMS_FOLDER = "waveforms";
-
-// The chooser of one panel: opens on the program's waveforms folder.
-void choose_file(int panel, int control, const char* remembered, const char* fileType,
-                 const char* title)
-{
-    char directory[MAX_PATHNAME_LEN] = "";
-    GetProjectDir(directory);
-    std::string folder = directory;
-    if (!folder.empty() && folder.back() != PATH_SEPARATOR) folder += PATH_SEPARATOR;
-    folder += WAVEFORMS_FOLDER;
-
-    char chosen[MAX_PATHNAME_LEN] = "";
-    if (FileSelectPopup(folder.c_str(), remembered, fileType, title, VAL_LOAD_BUTTON, 0, 0, 1, 0,
-                        chosen) == VAL_EXISTING_FILE_SELECTED) {
-        DefaultCtrl(panel, control);
-        SetCtrlVal(panel, control, chosen);
-    }
-}
-
-}  // namespace
 
 bool check_extension(const char* name, const char* extension, const char* shown)
 {
@@ -70,16 +43,16 @@ bool read_file_name(int panel, int control, char (&name)[512])
 int choose_ascii_file(FP_CALLBACK_ARGS)
 {
     if (event == EVENT_COMMIT)
-        choose_file(panel, ARB_FILE_NAME, current_ascii_filename, "ASCII Waveform Files (*.asc)",
-                    "Browse for ASCII Data File");
+        choose_file_into(panel, ARB_FILE_NAME, "waveforms", current_ascii_filename,
+                         "ASCII Waveform Files (*.asc)", "Browse for ASCII Data File");
     return 0;
 }
 
 int choose_lumetra_file(FP_CALLBACK_ARGS)
 {
     if (event == EVENT_COMMIT)
-        choose_file(panel, LUMETRA_FILE_NAME, current_lumetra_filename,
-                    "Lumetra Waveform Files (*.wav)", "Browse for Lumetra Waveform File");
+        choose_file_into(panel, LUMETRA_FILE_NAME, "waveforms", current_lumetra_filename,
+                         "Lumetra Waveform Files (*.wav)", "Browse for Lumetra Waveform File");
     return 0;
 }
 

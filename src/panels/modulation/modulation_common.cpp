@@ -1,7 +1,7 @@
 #include "modulation_common.h"
 
 #include "connection.h"
-#include "file_extension.h"
+#include "file_names.h"
 #include "focus.h"
 #include "kx7468k.h"
 #include "lifecycle.h"
@@ -78,21 +78,9 @@ FileNameCheck check_data_file_name(const char* name, const DataFile& file)
 
 int browse_data_file(const DataFile& file, int panelHandle, int event)
 {
-    if (event != EVENT_COMMIT) return 0;
-    char directory[MAX_PATHNAME_LEN] = "";
-    GetProjectDir(directory);
-    std::string folder = directory;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    folder += "modulation files";
-    if (folder.size() >= MAX_PATHNAME_LEN) folder.clear();  // not cut into another folder
-
-    char path[MAX_PATHNAME_LEN] = "";
-    const int chosen = FileSelectPopup(folder.c_str(), file.remembered, file.fileTypes, file.title,
-                                       VAL_LOAD_BUTTON, 0, 0, 1, 0, path);
-    if (chosen == VAL_EXISTING_FILE_SELECTED) {
-        DefaultCtrl(panelHandle, file.box);
-        SetCtrlVal(panelHandle, file.box, path);
-    }
+    if (event == EVENT_COMMIT)
+        choose_file_into(panelHandle, file.box, "modulation files", file.remembered, file.fileTypes,
+                         file.title);
     return 0;
 }
 
