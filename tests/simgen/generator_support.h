@@ -23,6 +23,13 @@ inline std::string ask(simgen::Generator& g, const std::string& message)
     return g.read_message(reply) ? reply : "<none>";
 }
 
+// `bytes` as an IEEE 488.2 definite-length block.
+inline std::string block(const std::string& bytes)
+{
+    const std::string length = std::to_string(bytes.size());
+    return "#" + std::to_string(length.size()) + length + bytes;
+}
+
 // The oldest error entry, or "" when the queue is empty.
 inline std::string first_error(const simgen::Generator& g)
 {

@@ -15,14 +15,9 @@ namespace {
 
 using simgen::Generator;
 using simgen_test::ask;
+using simgen_test::block;
 using simgen_test::first_error;
 using simgen_test::model;
-
-std::string block(const std::string& bytes)
-{
-    const std::string length = std::to_string(bytes.size());
-    return "#" + std::to_string(length.size()) + length + bytes;
-}
 
 // Numbers as a hop table block carries them: 8 bytes each, little-endian.
 std::string doubles(std::initializer_list<double> values)

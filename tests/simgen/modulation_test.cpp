@@ -13,15 +13,10 @@ namespace {
 using simgen::Config;
 using simgen::Generator;
 using simgen_test::ask;
+using simgen_test::block;
 using simgen_test::first_error;
 
 using simgen_test::model;
-
-std::string block(const std::string& bytes)
-{
-    const std::string length = std::to_string(bytes.size());
-    return "#" + std::to_string(length.size()) + length + bytes;
-}
 
 TEST(Modulation, LongAndShortFormsSetAndReadBack)
 {

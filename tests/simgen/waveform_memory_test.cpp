@@ -16,6 +16,7 @@ using namespace std::string_literals;
 using simgen::Config;
 using simgen::Generator;
 using simgen_test::ask;
+using simgen_test::block;
 using simgen_test::first_error;
 
 std::unique_ptr<Generator> make(const std::string& model)
@@ -23,12 +24,6 @@ std::unique_ptr<Generator> make(const std::string& model)
     Config c;
     c.model = model;
     return std::make_unique<Generator>(c);
-}
-
-std::string block(const std::string& bytes)
-{
-    const std::string length = std::to_string(bytes.size());
-    return "#" + std::to_string(length.size()) + length + bytes;
 }
 
 // `points` points, each 0x0102 apart, as bytes.
