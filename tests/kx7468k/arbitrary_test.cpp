@@ -1,6 +1,7 @@
 // Arbitrary waveforms through the driver: files into segments of the
 // simulated generator, read back; bad files leave the generator untouched.
 #include "driver_fixture.h"
+#include "scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <sndfile.h>
@@ -18,26 +19,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class ArbitraryDriver : public DriverTest {
+class ArbitraryDriver : public DriverTest, protected ScratchFolder {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        dir = fs::temp_directory_path() / ("kx_arb_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        DriverTest::TearDown();
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
+    ArbitraryDriver() : ScratchFolder("kx_arb") {}
     std::string write_wav(const std::string& name, int format, const std::vector<double>& frames,
                           int channels = 1)
     {
@@ -60,7 +44,6 @@ protected:
             if (m.find(text) != std::string::npos) return true;
         return false;
     }
-    fs::path dir;
 };
 
 std::uint16_t code(double v)

@@ -1,6 +1,7 @@
 // Data files: the shared opening refusals and the number reader.
 #include "files/data_file.h"
 #include "kx7468k.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,9 @@ using kx7468k::detail::files::NumberReader;
 using kx7468k::detail::files::read_numbers;
 using kx7468k::detail::files::ValueRange;
 
-class DataFileTest : public ::testing::Test {
+class DataFileTest : public ::testing::Test, protected kx7468k_test::ScratchFolder {
 protected:
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("kx_data_file_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, ignored);
-        fs::remove_all(dir, ignored);
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    fs::path dir;
+    DataFileTest() : ScratchFolder("kx_data_file") {}
 };
 
 struct Read {

@@ -2,6 +2,7 @@
 // arrive as their blocks (kind by extension) or not at all, the ranges are
 // the generator's and the model's, and the older models have none of it.
 #include "driver_fixture.h"
+#include "scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,29 +21,9 @@ using kx7468k_test::DriverTest;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class HopFileTest : public DriverTest {
+class HopFileTest : public DriverTest, protected kx7468k_test::ScratchFolder {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("kx_hops_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(dir);
-        DriverTest::TearDown();
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    fs::path dir;
+    HopFileTest() : ScratchFolder("kx_hops") {}
 };
 
 // The extension, in any case, picks the kind; the numbers arrive exactly.

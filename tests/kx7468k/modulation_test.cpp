@@ -3,6 +3,7 @@
 // files arrive byte for byte or not at all, and arbitrary AM fills its
 // segment.
 #include "driver_fixture.h"
+#include "scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -156,29 +157,9 @@ TEST_F(DriverTest, OlderModelsHaveAmDepthAndFrequencyAlone)
     }
 }
 
-class ModulationFileTest : public DriverTest {
+class ModulationFileTest : public DriverTest, protected kx7468k_test::ScratchFolder {
 protected:
-    void SetUp() override
-    {
-        DriverTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("kx_modulation_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(dir);
-        DriverTest::TearDown();
-    }
-    std::string write(const std::string& name, const std::string& text)
-    {
-        const auto path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    fs::path dir;
+    ModulationFileTest() : ScratchFolder("kx_modulation") {}
 };
 
 TEST_F(ModulationFileTest, FilesArriveAsTheirBlocks)
