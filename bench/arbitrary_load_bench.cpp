@@ -1,6 +1,7 @@
 // Loading waveform files into a simulated segment, against floors measured
 // in the same run: fast_float over the same text from a reused buffer,
-// libsndfile reading the same WAV alone, and a memcpy of the block.  The
+// libsndfile reading the same WAV alone (in reads of the size the driver's
+// own are, near its fastest), and a memcpy of the block.  The
 // loads are 2097152 points, the largest segment of the family (the 7400's
 // whole waveform memory).
 //
@@ -48,6 +49,8 @@ constexpr std::size_t POINTS = 2097152;
 const std::string DIR = std::filesystem::temp_directory_path() / "kx_arb_bench";
 const std::string ASC = DIR + "/load.asc";
 const std::string WAV = DIR + "/load.wav";
+constexpr std::size_t wav_chunk_samples =
+    kx7468k::detail::files::WaveFile::default_chunk_bytes / sizeof(short);
 
 double value_at(std::size_t i) { return std::sin(static_cast<double>(i) * 0.001); }
 
@@ -185,7 +188,7 @@ void BM_AsciiFloorFastFloat(benchmark::State& state)
 void BM_WavFloorLibsndfile(benchmark::State& state)
 {
     write_files();
-    std::vector<short> chunk(16384);
+    std::vector<short> chunk(wav_chunk_samples);
     for (auto _ : state)
         wav_floor(chunk);
     state.SetItemsProcessed(static_cast<long long>(state.iterations() * POINTS));
@@ -238,7 +241,7 @@ void BM_LoadWav(benchmark::State& state)
 {
     write_files();
     Session s;
-    std::vector<short> chunk(16384);
+    std::vector<short> chunk(wav_chunk_samples);
     against_floor(
         state, [&] { wav_floor(chunk); },
         [&] {

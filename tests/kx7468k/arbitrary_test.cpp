@@ -119,7 +119,7 @@ TEST_F(ArbitraryDriver, BadFilesSendNothingAndSayWhatAndWhereFirst)
     EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, good.c_str(), 0), KX7468K_ERROR_PARAMETER4);
 }
 
-// Every common encoding gives the same codes; a stereo file gives its left channel.
+// Every common encoding gives the same codes.
 TEST_F(ArbitraryDriver, WavEncodingsLoadTheSameCodes)
 {
     const std::vector<double> frames = {-1, -0.5, 0, 0.5, 0.99};
@@ -147,14 +147,27 @@ TEST_F(ArbitraryDriver, WavEncodingsLoadTheSameCodes)
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_NEAR(got[i], expected[i], row.tolerance) << row.label << " point " << i;
     }
+}
+
+// The left channel of a stereo file longer than one read, every point in
+// its place across the reads, on the 16-bit and the float path.
+TEST_F(ArbitraryDriver, StereoWavGivesItsLeftChannelAcrossReads)
+{
+    const std::size_t count = 70001;
     std::vector<double> stereo;
-    for (double v : frames) {
-        stereo.push_back(v);
+    std::vector<std::uint16_t> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        // k / 8192 is exact in both encodings, so its code is k + 8192.
+        const int k = static_cast<int>(i * 37 % 16384) - 8192;
+        stereo.push_back(k / 8192.0);
         stereo.push_back(0.25);
+        expected.push_back(static_cast<std::uint16_t>(k + 8192));
     }
-    const auto path = write_wav("stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, stereo, 2);
-    ASSERT_EQ(kx7468k_load_lumetra_wave_file(vi, 7, path.c_str()), VI_SUCCESS);
-    EXPECT_EQ(generator->segment(1, 7), expected);
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24}) {
+        const auto path = write_wav("stereo.wav", format, stereo, 2);
+        ASSERT_EQ(kx7468k_load_lumetra_wave_file(vi, 7, path.c_str()), VI_SUCCESS) << message(-1);
+        EXPECT_EQ(generator->segment(1, 7), expected) << std::hex << format;
+    }
 }
 
 TEST_F(ArbitraryDriver, BadWavFilesSendNothing)

@@ -91,9 +91,11 @@ Outcome WaveFile::open(std::string_view path, std::uint64_t max_frames)
 }
 
 template <class Sample, class Read, class Deliver>
-Outcome WaveFile::read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_frames)
+Outcome WaveFile::read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_bytes)
 {
     const auto channels = static_cast<std::size_t>(channels_);
+    const std::size_t chunk_frames =
+        std::max<std::size_t>(1, chunk_bytes / (channels * sizeof(Sample)));
     std::vector<Sample> frames(chunk_frames * channels);
     std::vector<Sample> first_channel(channels == 1 ? 0 : chunk_frames);
     std::uint64_t done = 0;
@@ -120,18 +122,18 @@ Outcome WaveFile::read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_
     return {};
 }
 
-Outcome WaveFile::read(const Sink& sink, std::size_t chunk_frames)
+Outcome WaveFile::read(const Sink& sink, std::size_t chunk_bytes)
 {
     return read_chunks<float>(
         [this](float* p, sf_count_t n) { return sf_readf_float(handle(sndfile_), p, n); }, sink,
-        chunk_frames);
+        chunk_bytes);
 }
 
-Outcome WaveFile::read16(const Sink16& sink, std::size_t chunk_frames)
+Outcome WaveFile::read16(const Sink16& sink, std::size_t chunk_bytes)
 {
     return read_chunks<std::int16_t>(
         [this](std::int16_t* p, sf_count_t n) { return sf_readf_short(handle(sndfile_), p, n); },
-        sink, chunk_frames);
+        sink, chunk_bytes);
 }
 
 }  // namespace kx7468k::detail::files

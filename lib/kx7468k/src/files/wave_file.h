@@ -27,13 +27,16 @@ public:
     // Hands the first channel's samples to `sink` in order, a chunk at a
     // time (`first` is the index of the chunk's first frame).  A file that
     // ends early is a format error naming how many frames it holds.
+    // Each chunk is one read of about `chunk_bytes` of samples: each read
+    // is a system call, which costs more than copying 32 KiB.
+    static constexpr std::size_t default_chunk_bytes = 256 * 1024;
     using Sink = std::function<void(std::uint64_t first, std::span<const float> samples)>;
-    Outcome read(const Sink& sink, std::size_t chunk_frames = 16384);
+    Outcome read(const Sink& sink, std::size_t chunk_bytes = default_chunk_bytes);
     // 16-bit PCM files are also read as they are stored, with no float
     // conversion on the way: sample s is s / 32768 of the float reading.
     bool is_pcm16() const { return pcm16_; }
     using Sink16 = std::function<void(std::uint64_t first, std::span<const std::int16_t> samples)>;
-    Outcome read16(const Sink16& sink, std::size_t chunk_frames = 16384);
+    Outcome read16(const Sink16& sink, std::size_t chunk_bytes = default_chunk_bytes);
 
 private:
     DataFile file_;
@@ -43,7 +46,7 @@ private:
     bool pcm16_ = false;
 
     template <class Sample, class Read, class Deliver>
-    Outcome read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_frames);
+    Outcome read_chunks(Read&& read, Deliver&& deliver, std::size_t chunk_bytes);
 };
 
 }  // namespace kx7468k::detail::files
