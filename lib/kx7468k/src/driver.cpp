@@ -61,6 +61,13 @@ ViStatus require(Link& link, Capability c, std::string_view what)
                      "Not supported: the " + *model + " has no " + std::string(what));
 }
 
+const ModelRow& model_row(ViSession session)
+{
+    const auto model = Sessions::model(session);
+    const ModelRow* row = model ? find_model(*model) : nullptr;
+    return row ? *row : model_table().front();
+}
+
 namespace {
 
 // A row used with the wrong kind of value is a fault of the driver itself.

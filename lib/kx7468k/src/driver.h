@@ -56,6 +56,9 @@ ViStatus identify(Link& link, bool check);
 // Refuses (KX7468K_ERROR_NOT_SUPPORTED, "the <model> has no <what>") when the
 // session's model lacks `c`; asks *IDN? first when the model is not known.
 ViStatus require(Link& link, Capability c, std::string_view what = {});
+// The row of the session's model; the first row (the newest models) while
+// the model is not known or not in the table.
+const ModelRow& model_row(ViSession session);
 
 // A value a function sets.  Inputs are traced in order after the session
 // (a fixed choice is part of the function, not an argument: not traced).

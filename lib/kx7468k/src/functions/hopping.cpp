@@ -28,10 +28,8 @@ const HopCommands ahop{cmd::ahop_dwell_mode, cmd::ahop_dwell_time, cmd::ahop_mar
 // The frequencies a table may hop to: the model's range.
 files::ValueRange frequency_range(ViSession session)
 {
-    const auto model = Sessions::model(session);
-    const ModelRow* row = model ? find_model(*model) : nullptr;
-    if (!row) row = &model_table().front();
-    return {row->min_frequency, row->max_frequency, "frequency"};
+    const ModelRow& row = model_row(session);
+    return {row.min_frequency, row.max_frequency, "frequency"};
 }
 
 // A hop table file read whole and sent as one block of the kind its

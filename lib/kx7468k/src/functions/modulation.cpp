@@ -79,13 +79,6 @@ double modulating(int waveform, double x)
 
 constexpr long long min_arb_am_points = 16;
 
-long long memory_points_of(ViSession session)
-{
-    const auto model = Sessions::model(session);
-    const ModelRow* row = model ? find_model(*model) : nullptr;
-    return row ? row->memory_points : model_table().front().memory_points;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -200,7 +193,7 @@ ViStatus kx7468k_ArbAmplitudeModulation(ViSession session, ViReal64 percent,
 
                 // One modulation period; a clock that gives no sensible
                 // length is moved to the nearest that does.
-                const long long most = memory_points_of(session);
+                const long long most = model_row(session).memory_points;
                 const double wanted = std::round(clockIn / modulationFrequency);
                 const long long count = static_cast<long long>(std::clamp(
                     wanted, static_cast<double>(min_arb_am_points), static_cast<double>(most)));
