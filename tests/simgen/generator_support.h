@@ -3,6 +3,9 @@
 
 #include "simgen.h"
 
+#include <gtest/gtest.h>
+
+#include <span>
 #include <string>
 
 namespace simgen_test {
@@ -35,6 +38,39 @@ inline std::string first_error(const simgen::Generator& g)
 {
     const auto errors = g.error_queue();
     return errors.empty() ? "" : errors.front();
+}
+
+// A setting sent and asked back on one generator: the reply, and no error.
+struct ReadBack {
+    const char* command;
+    const char* query;
+    const char* reply;
+};
+
+inline void expect_read_back(simgen::Generator& g, std::span<const ReadBack> cases)
+{
+    for (const auto& c : cases) {
+        g.write_message(c.command);
+        EXPECT_EQ(ask(g, c.query), c.reply) << c.command;
+        EXPECT_EQ(first_error(g), "") << c.command;
+    }
+}
+
+// A message sent to a new generator of a model: the start of its first error
+// entry ("" for none).
+struct FirstError {
+    const char* model;
+    const char* command;
+    const char* error;
+};
+
+inline void expect_first_errors(std::span<const FirstError> cases)
+{
+    for (const auto& c : cases) {
+        simgen::Generator g(model(c.model));
+        g.write_message(c.command);
+        EXPECT_EQ(first_error(g).substr(0, 4), c.error) << c.model << " " << c.command;
+    }
 }
 
 }  // namespace simgen_test

@@ -16,8 +16,12 @@ namespace {
 using simgen::Generator;
 using simgen_test::ask;
 using simgen_test::block;
+using simgen_test::expect_first_errors;
+using simgen_test::expect_read_back;
 using simgen_test::first_error;
+using simgen_test::FirstError;
 using simgen_test::model;
+using simgen_test::ReadBack;
 
 // Numbers as a hop table block carries them: 8 bytes each, little-endian.
 std::string doubles(std::initializer_list<double> values)
@@ -34,31 +38,19 @@ std::string doubles(std::initializer_list<double> values)
 TEST(Hopping, LongAndShortFormsSetAndReadBack)
 {
     Generator g(model("7468K"));
-    const struct {
-        const char* command;
-        const char* query;
-        const char* reply;
-    } cases[] = {
+    const ReadBack cases[] = {
         {"FHOP:MODE 1", "FHOP:MODE?", "1"},     {"fhop:dwell 2.5e-6", "FHOP:DWEL?", "2.5e-06"},
         {"FHOP:MARKer 2", "FHOP:MARK?", "2"},   {"AHOP:MODE 1", "ahop:mode?", "1"},
         {"AHOP:DWEL 10", "AHOP:DWELl?", "10"},  {"AHOP:MARK 0", "AHOP:MARK?", "0"},
         {"3D:RASTer 2e6", "3D:RAST?", "2e+06"}, {"3d:mark 1048576", "3D:MARKer?", "1048576"},
         {"MOD:TYPE FHOP", "MOD:TYPE?", "FHOP"}, {"MOD:TYPE 3D", "MOD:TYPE?", "3D"},
     };
-    for (const auto& c : cases) {
-        g.write_message(c.command);
-        EXPECT_EQ(ask(g, c.query), c.reply) << c.command;
-        EXPECT_EQ(first_error(g), "") << c.command;
-    }
+    expect_read_back(g, cases);
 }
 
 TEST(Hopping, OutOfRangeAndAbsentSettingsAreRefused)
 {
-    const struct {
-        const char* model;
-        const char* command;
-        const char* error;  // start of the first entry
-    } cases[] = {
+    const FirstError cases[] = {
         {"7468H", "FHOP:MODE 1", "-113"},     {"7467H", "3D:MARK 1", "-113"},
         {"7468", "AHOP:DWEL 1e-6", "-113"},   {"7468K", "FHOP:MODE 2", "-222"},
         {"7468K", "AHOP:MARK 3", "-222"},     {"7468K", "FHOP:DWEL 9e-8", "-222"},
@@ -67,11 +59,7 @@ TEST(Hopping, OutOfRangeAndAbsentSettingsAreRefused)
         {"74681H", "3D:MARK 524289", "-222"}, {"7400", "3D:MARK 2097152", ""},
         {"7468K", "3D:MARK 0", "-222"},
     };
-    for (const auto& c : cases) {
-        Generator g(model(c.model));
-        g.write_message(c.command);
-        EXPECT_EQ(first_error(g).substr(0, 4), c.error) << c.model << " " << c.command;
-    }
+    expect_first_errors(cases);
 }
 
 TEST(Hopping, TablesAreKeptAndBadOnesLeaveTheOldTable)

@@ -14,18 +14,18 @@ using simgen::Config;
 using simgen::Generator;
 using simgen_test::ask;
 using simgen_test::block;
+using simgen_test::expect_first_errors;
+using simgen_test::expect_read_back;
 using simgen_test::first_error;
+using simgen_test::FirstError;
+using simgen_test::ReadBack;
 
 using simgen_test::model;
 
 TEST(Modulation, LongAndShortFormsSetAndReadBack)
 {
     Generator g(model("7468K"));
-    const struct {
-        const char* command;
-        const char* query;
-        const char* reply;
-    } cases[] = {
+    const ReadBack cases[] = {
         {"MODulation:TYPE fsk", "MOD:TYPE?", "FSK"},
         {"CARRier:FREQuency 2.5e6", "CARR:FREQ?", "2500000"},
         {"CARR:BASeline 1", "CARR:BAS?", "1"},
@@ -42,20 +42,12 @@ TEST(Modulation, LongAndShortFormsSetAndReadBack)
         {"PSK:RATE 1", "PSK:RATE?", "1"},
         {"PSK:MARK 4096", "PSK:MARK?", "4096"},
     };
-    for (const auto& c : cases) {
-        g.write_message(c.command);
-        EXPECT_EQ(ask(g, c.query), c.reply) << c.command;
-        EXPECT_EQ(first_error(g), "") << c.command;
-    }
+    expect_read_back(g, cases);
 }
 
 TEST(Modulation, OutOfRangeAndAbsentSettingsAreRefused)
 {
-    const struct {
-        const char* model;
-        const char* command;
-        const char* error;  // start of the first entry
-    } cases[] = {
+    const FirstError cases[] = {
         {"7468K", "CARR:FREQ 50.1e6", "-222"}, {"7468H", "AM:DEPT 50", ""},  // AM on every model
         {"7468H", "AM:FREQ 100001", "-222"},   {"7468H", "CARR:FREQ 1e6", "-113"},
         {"7467H", "MOD:TYPE AM", "-113"},      {"7468", "FSK:DATA #11\x01", "-113"},
@@ -63,11 +55,7 @@ TEST(Modulation, OutOfRangeAndAbsentSettingsAreRefused)
         {"7468K", "FM:WAV 5", "-222"},         {"7468K", "ASK:SHIF -0.1", "-222"},
         {"7400", "FSK:SHIF 50e6", ""},
     };
-    for (const auto& c : cases) {
-        Generator g(model(c.model));
-        g.write_message(c.command);
-        EXPECT_EQ(first_error(g).substr(0, 4), c.error) << c.model << " " << c.command;
-    }
+    expect_first_errors(cases);
     // Asking the type stays possible on the older models.
     Generator older(model("7467H"));
     EXPECT_EQ(ask(older, "MOD:TYPE?"), "OFF");
