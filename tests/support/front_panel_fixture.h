@@ -127,6 +127,17 @@ protected:
     std::shared_ptr<simgen::Generator> add_generator(const simgen::Config& config);
     simgen::Config numbered_config(const std::string& model = "7468K");
 
+    // A clean program for each row of a table after the first; the popups
+    // and driver calls recorded so far stay.
+    void fresh()
+    {
+        if (used_) {
+            TearDown();
+            SetUp();
+        }
+        used_ = true;
+    }
+
     // Queues the "yes" to the demonstration question.
     void start_demo() { op().answer(true); }
 
@@ -160,6 +171,7 @@ private:
     DriverRecorder recorder_;
     std::size_t mark_ = 0;
     int added_ = 0;
+    bool used_ = false;
 };
 
 }  // namespace fp_test

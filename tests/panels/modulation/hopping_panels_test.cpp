@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,6 @@ const HopPanel AHOP_PANEL{
 
 class HoppingTest : public FrontPanelTest {
 protected:
-    void fresh()
-    {
-        if (used_) {
-            TearDown();
-            SetUp();
-        }
-        used_ = true;
-    }
     void open(const HopPanel& p)
     {
         op().choose(MAIN, "MAIN_FUNCTION_MODE", 4).choose(MAIN, "MAIN_WAVEFORM", p.code);
@@ -69,15 +62,23 @@ protected:
     {
         return std::string(p.kind) + name;
     }
+    // Opens the panel, names the table `path` and applies; `check` runs
+    // after the apply, before the panel closes.
+    void apply_table(
+        const HopPanel& p, const std::filesystem::path& path, std::function<void()> check = [] {})
+    {
+        open(p);
+        op().set_text(p.resource, control(p, "_FILE_NAME"), path.string())
+            .press(p.resource, control(p, "_APPLY"))
+            .call(std::move(check))
+            .press(p.resource, control(p, "_EXIT"));
+    }
     std::filesystem::path write(const std::string& name, const std::string& text)
     {
         const auto path = std::filesystem::path(::testing::TempDir()) / name;
         std::ofstream(path) << text;
         return path;
     }
-
-private:
-    bool used_ = false;
 };
 
 // Each hopping panel takes both its extensions in any case and nothing
@@ -228,21 +229,16 @@ TEST_F(HoppingTest, TablesOfBothKindsLoadIntoTheGenerator)
     auto gen = add_generator("7468K");
     for (const Row& row : rows) {
         const HopPanel& p = *row.panel;
-        const auto path = write(row.file, row.text);
-        open(p);
-        op().set_text(p.resource, control(p, "_FILE_NAME"), path.string())
-            .press(p.resource, control(p, "_APPLY"))
-            .call([&, this, row, p] {
-                SCOPED_TRACE(row.file);
-                EXPECT_TRUE(popups().empty());
-                const simgen::HopTable held = gen->channel(1).*p.table;
-                EXPECT_EQ(held.variable, row.variable);
-                EXPECT_EQ(held.values, row.values);
-                EXPECT_EQ(held.dwell_times, row.dwellTimes);
-                EXPECT_EQ(gen->channel(1).modulation_type, p.code);
-                EXPECT_EQ(gen->channel(1).function_mode, 4);
-            })
-            .press(p.resource, control(p, "_EXIT"));
+        apply_table(p, write(row.file, row.text), [&, this, row, p] {
+            SCOPED_TRACE(row.file);
+            EXPECT_TRUE(popups().empty());
+            const simgen::HopTable held = gen->channel(1).*p.table;
+            EXPECT_EQ(held.variable, row.variable);
+            EXPECT_EQ(held.values, row.values);
+            EXPECT_EQ(held.dwell_times, row.dwellTimes);
+            EXPECT_EQ(gen->channel(1).modulation_type, p.code);
+            EXPECT_EQ(gen->channel(1).function_mode, 4);
+        });
     }
     op().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
@@ -276,16 +272,8 @@ TEST_F(HoppingTest, BadTableIsReportedAndTheGeneratorKeepsItsTable)
         {&AHOP_PANEL, "none.ahpf", "", "Empty file: "},
     };
     auto gen = add_generator("7468K");
-    const auto good = write("good.hpf", "4e6 5e6\n");
-    const auto goodLevels = write("good.ahpf", "3 4\n");
-    open(FHOP_PANEL);
-    op().set_text(FHOP, "FHOP_FILE_NAME", good.string())
-        .press(FHOP, "FHOP_APPLY")
-        .press(FHOP, "FHOP_EXIT");
-    open(AHOP_PANEL);
-    op().set_text(AHOP, "AHOP_FILE_NAME", goodLevels.string())
-        .press(AHOP, "AHOP_APPLY")
-        .press(AHOP, "AHOP_EXIT");
+    apply_table(FHOP_PANEL, write("good.hpf", "4e6 5e6\n"));
+    apply_table(AHOP_PANEL, write("good.ahpf", "3 4\n"));
     for (const Row& row : rows) {
         const HopPanel& p = *row.panel;
         const auto path = write(row.file, row.text);
@@ -343,18 +331,14 @@ TEST_F(HoppingTest, ExampleTablesLoad)
         const HopPanel& p = *row.panel;
         const auto path = examples() / row.file;
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
-        open(p);
-        op().set_text(p.resource, control(p, "_FILE_NAME"), path.string())
-            .press(p.resource, control(p, "_APPLY"))
-            .call([&, this, row, p] {
-                SCOPED_TRACE(row.file);
-                EXPECT_TRUE(popups().empty());
-                const simgen::HopTable held = gen->channel(1).*p.table;
-                EXPECT_EQ(held.variable, row.variable);
-                ASSERT_EQ(held.values.size(), 8u);
-                EXPECT_EQ(held.values.front(), row.first);
-            })
-            .press(p.resource, control(p, "_EXIT"));
+        apply_table(p, path, [&, this, row, p] {
+            SCOPED_TRACE(row.file);
+            EXPECT_TRUE(popups().empty());
+            const simgen::HopTable held = gen->channel(1).*p.table;
+            EXPECT_EQ(held.variable, row.variable);
+            ASSERT_EQ(held.values.size(), 8u);
+            EXPECT_EQ(held.values.front(), row.first);
+        });
     }
     op().press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);

@@ -328,15 +328,6 @@ std::vector<std::string> names_of(const std::vector<Call>& calls)
 
 class ModulationTest : public FrontPanelTest {
 protected:
-    // A clean program for each case of a table after the first.
-    void fresh()
-    {
-        if (used_) {
-            TearDown();
-            SetUp();
-        }
-        used_ = true;
-    }
     void open(const PanelRow& row)
     {
         op().choose(MAIN, "MAIN_FUNCTION_MODE", 4).choose(MAIN, "MAIN_WAVEFORM", row.code);
@@ -361,9 +352,6 @@ protected:
         EXPECT_EQ(popups()[index].text.rfind("Error while " + call.phrase + "\n", 0), 0u)
             << popups()[index].text;
     }
-
-private:
-    bool used_ = false;
 };
 
 TEST_F(ModulationTest, OpeningQueriesInOrderAndApplyProgramsInOrder)
@@ -385,8 +373,11 @@ TEST_F(ModulationTest, OpeningQueriesInOrderAndApplyProgramsInOrder)
         op().call([this] { mark(); }).press(row.resource, row.prefix + "_APPLY").call([&, this] {
             EXPECT_THAT(names_since_mark(), ElementsAreArray(names_of(row.applying)));
             const S held = gen->channel(1);
-            for (const Field& f : row.fields)
-                if (f.held) EXPECT_EQ(f.held(held), f.entered) << f.control;
+            for (const Field& f : row.fields) {
+                if (f.held) {
+                    EXPECT_EQ(f.held(held), f.entered) << f.control;
+                }
+            }
             if (row.type >= 0) {
                 EXPECT_EQ(held.modulation_type, row.type);
                 EXPECT_EQ(held.function_mode, 4);
