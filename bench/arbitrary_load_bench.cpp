@@ -272,7 +272,7 @@ void BM_PartAsciiReadParseBuild(benchmark::State& state)
     namespace files = kx7468k::detail::files;
     for (auto _ : state) {
         files::DataFile file;
-        file.open(ASC, POINTS * 64 + 4096);
+        file.open(ASC, files::max_bytes_for_numbers(POINTS));
         files::read_numbers(file, POINTS, {-1.0, 1.0, "value"}, [&](std::size_t i, double v) {
             files::put_code(block.data(), i, files::code_of(v));
         });

@@ -210,4 +210,15 @@ Outcome too_few(std::size_t found, std::size_t count, std::string_view what, std
                                            std::string(shown_name(path))};
 }
 
+Outcome count_error(std::string_view what, std::size_t found, std::size_t min, std::size_t max,
+                    std::string_view path)
+{
+    return {KX7468K_ERROR_FILE_FORMAT,
+            (found < min ? "Only " : "More than ") +
+                format_integer(static_cast<long long>(found < min ? found : max)) + " " +
+                std::string(what) + " (" + format_integer(static_cast<long long>(min)) + " to " +
+                format_integer(static_cast<long long>(max)) + ") in " +
+                std::string(shown_name(path))};
+}
+
 }  // namespace kx7468k::detail::files

@@ -59,6 +59,11 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// The largest file `count` numbers may come in: room for a number and its
+// separator each, plus a little slack.  A larger file cannot be one of
+// them and is refused from its size, never read.
+constexpr std::uint64_t max_bytes_for_numbers(std::uint64_t count) { return count * 64 + 4096; }
+
 // The name a message shows for `path`: the part after the last '/'.
 std::string_view shown_name(std::string_view path);
 
@@ -140,6 +145,9 @@ Outcome read_numbers(DataFile& file, std::size_t count, const ValueRange& range,
 Outcome out_of_range(double value, const ValueRange& range, std::size_t line,
                      std::string_view path);
 Outcome too_few(std::size_t found, std::size_t count, std::string_view what, std::string_view path);
+// "Only <found>" or "More than <max>", then "<what> (<min> to <max>) in <name>".
+Outcome count_error(std::string_view what, std::size_t found, std::size_t min, std::size_t max,
+                    std::string_view path);
 
 template <class Sink>
 Outcome read_numbers(DataFile& file, std::size_t count, const ValueRange& range, Sink&& sink)

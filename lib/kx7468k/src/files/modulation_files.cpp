@@ -9,22 +9,6 @@
 namespace kx7468k::detail::files {
 namespace {
 
-// Room for a number and its separator, as the waveform files allow, plus a
-// little slack; a larger file cannot be one of these and is never read.
-constexpr std::uint64_t bytes_per_value = 64;
-constexpr std::uint64_t slack = 4096;
-
-Outcome count_error(std::string what, std::size_t found, std::size_t min, std::size_t max,
-                    std::string_view path)
-{
-    return {KX7468K_ERROR_FILE_FORMAT,
-            (found < min ? "Only " : "More than ") +
-                format_integer(static_cast<long long>(found < min ? found : max)) + " " + what +
-                " (" + format_integer(static_cast<long long>(min)) + " to " +
-                format_integer(static_cast<long long>(max)) + ") in " +
-                std::string(shown_name(path))};
-}
-
 // Reads every number of `path` (at most `max`), each inside `range`,
 // handing each to `sink(value, line)`; the sink may refuse one.
 template <class Sink>
@@ -33,7 +17,7 @@ Loaded read_all(std::string_view path, std::size_t min, std::size_t max, const V
 {
     Loaded loaded;
     DataFile file;
-    loaded.outcome = file.open(path, max * bytes_per_value + slack);
+    loaded.outcome = file.open(path, max_bytes_for_numbers(max));
     if (!loaded.outcome.ok()) return loaded;
     NumberReader reader(file);
     std::size_t count = 0;

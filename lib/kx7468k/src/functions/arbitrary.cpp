@@ -19,9 +19,6 @@ namespace {
 constexpr long long max_segment = int16_max;
 // A point in the range of a block the link may send.
 constexpr long long max_points = static_cast<long long>(max_block_length / 2);
-// Bytes an ASCII file may hold a point, plus some slack for its end.
-constexpr std::uint64_t ascii_bytes_per_point = 64;
-constexpr std::uint64_t ascii_slack = 4096;
 
 // The model's waveform memory; a model not in the table has the most.
 long long memory_points(Link& link)
@@ -117,8 +114,7 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
             return on_session(session, [&](Link& link) -> ViStatus {
                 const auto count = static_cast<std::size_t>(points);
                 files::DataFile file;
-                files::Outcome outcome =
-                    file.open(fileName, count * ascii_bytes_per_point + ascii_slack);
+                files::Outcome outcome = file.open(fileName, files::max_bytes_for_numbers(count));
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
                 BlockMessage message(cmd::trace_data, count * 2);
                 char* const codes = message.bytes();
