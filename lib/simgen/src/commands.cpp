@@ -448,6 +448,33 @@ Next clear_status(const Context& c)
     return Next::go_on;
 }
 
+// The header of a definite-length block of `size` bytes: "#<digits><length>".
+std::string block_header(std::size_t size)
+{
+    const std::string length = std::to_string(size);
+    return "#" + std::to_string(length.size()) + length;
+}
+
+std::string block_of(std::string_view bytes)
+{
+    std::string block = block_header(bytes.size());
+    block += bytes;
+    return block;
+}
+
+// A block of 16-bit little-endian points, built in place.
+std::string block_of(std::span<const std::uint16_t> points)
+{
+    std::string block = block_header(points.size() * 2);
+    const std::size_t at = block.size();
+    block.resize(at + points.size() * 2);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        block[at + 2 * i] = static_cast<char>(points[i] & 0xFF);
+        block[at + 2 * i + 1] = static_cast<char>(points[i] >> 8);
+    }
+    return block;
+}
+
 // TRAC:DATA: 16-bit little-endian points into the selected segment, which
 // must be defined and at least as long.
 Next set_trace(const Context& c)
@@ -469,19 +496,9 @@ Next set_trace(const Context& c)
 Next query_trace(const Context& c)
 {
     const WaveformMemory& memory = c.memory();
-    std::size_t count = 0;
     const auto found = memory.segments.find(memory.selected);
-    if (found != memory.segments.end()) count = found->second.size();
-    const std::string length = std::to_string(count * 2);
-    std::string reply = "#" + std::to_string(length.size()) + length;
-    const std::size_t at = reply.size();
-    reply.resize(at + count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t point = found->second[i];
-        reply[at + 2 * i] = static_cast<char>(point & 0xFF);
-        reply[at + 2 * i + 1] = static_cast<char>(point >> 8);
-    }
-    return c.reply(std::move(reply));
+    if (found == memory.segments.end()) return c.reply(block_of(std::string_view()));
+    return c.reply(block_of(std::span<const std::uint16_t>(found->second)));
 }
 
 // PLL:FREQ?: what the loop measures at its reference input; nothing while
@@ -618,12 +635,6 @@ Next set_modulation_type(const Context& c)
 constexpr std::size_t most_fm_points = 16384, least_fm_points = 2;
 constexpr std::size_t most_symbols = 4096;
 
-std::string block_of(const std::string& bytes)
-{
-    const std::string length = std::to_string(bytes.size());
-    return "#" + std::to_string(length.size()) + length + bytes;
-}
-
 // FM:DATA: the modulating waveform as 16-bit little-endian points.
 Next set_fm_data(const Context& c)
 {
@@ -641,12 +652,7 @@ Next set_fm_data(const Context& c)
 
 Next query_fm_data(const Context& c)
 {
-    std::string bytes;
-    for (std::uint16_t point : c.channel().fm_data) {
-        bytes += static_cast<char>(point & 0xFF);
-        bytes += static_cast<char>(point >> 8);
-    }
-    return c.reply(block_of(bytes));
+    return c.reply(block_of(std::span<const std::uint16_t>(c.channel().fm_data)));
 }
 
 // FSK:DATA, ASK:DATA, PSK:DATA: one byte a symbol, 0 or 1.
