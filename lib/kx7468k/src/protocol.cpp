@@ -159,17 +159,21 @@ std::string visa_failure(ViStatus status, std::string_view doing)
 
 }  // namespace
 
+ViStatus Link::write_whole(std::string_view text, const std::function<std::string()>& what)
+{
+    ViUInt32 written = 0;
+    const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(text.data()),
+                                    static_cast<ViUInt32>(text.size()), &written);
+    if (status < VI_SUCCESS) return fail(status, visa_failure(status, what()));
+    if (written != text.size()) return fail(VI_ERROR_IO, visa_failure(VI_ERROR_IO, what()));
+    return VI_SUCCESS;
+}
+
 ViStatus Link::write(std::string_view message)
 {
     std::string buffer(message);
     buffer += '\n';
-    ViUInt32 written = 0;
-    const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(buffer.data()),
-                                    static_cast<ViUInt32>(buffer.size()), &written);
-    if (status < VI_SUCCESS) return fail(status, visa_failure(status, "sending " + shown(message)));
-    if (written != buffer.size())
-        return fail(VI_ERROR_IO, visa_failure(VI_ERROR_IO, "sending " + shown(message)));
-    return VI_SUCCESS;
+    return write_whole(buffer, [&] { return "sending " + shown(message); });
 }
 
 ViStatus Link::read_reply(std::string_view asked, std::string& reply)
@@ -393,14 +397,11 @@ ViStatus Link::set_block(const Command& c, std::string_view bytes)
 ViStatus Link::send_block(const BlockMessage& message)
 {
     const std::string_view text = message.text();
-    const std::string what = "sending a " + std::string(text.substr(0, text.find(' '))) +
-                             " block of " +
-                             format_integer(static_cast<long long>(message.length())) + " bytes";
-    ViUInt32 written = 0;
-    const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(text.data()),
-                                    static_cast<ViUInt32>(text.size()), &written);
-    if (status < VI_SUCCESS) return fail(status, visa_failure(status, what));
-    if (written != text.size()) return fail(VI_ERROR_IO, visa_failure(VI_ERROR_IO, what));
+    const ViStatus status = write_whole(text, [&] {
+        return "sending a " + std::string(text.substr(0, text.find(' '))) + " block of " +
+               format_integer(static_cast<long long>(message.length())) + " bytes";
+    });
+    if (status < VI_SUCCESS) return status;
     return check_error_queue();
 }
 

@@ -7,6 +7,7 @@
 #include "visa.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,6 +123,9 @@ public:
     ViStatus invalid_response(std::string_view asked, std::string_view why);
 
 private:
+    // Writes `text` whole; `what` names it in a failure's text.
+    ViStatus write_whole(std::string_view text, const std::function<std::string()>& what);
+
     ViSession vi_;
     std::size_t read_chunk_;
 };
