@@ -746,10 +746,7 @@ std::string file_dialog_filter(const std::string& typeList)
                 QStringLiteral(");;") + parts.join(QStringLiteral(";;")))
             .toStdString();
     }
-    QStringList patterns;
-    for (const QString& pattern : parts)
-        patterns << pattern;
-    return (QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")"))
+    return (QStringLiteral("Files (") + parts.join(QLatin1Char(' ')) + QStringLiteral(")"))
         .toStdString();
 }
 
