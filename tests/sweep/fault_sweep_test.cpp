@@ -439,43 +439,34 @@ void FaultSweep::sweep_once()
 
     // Each scenario's runs, first the slow silence of its first call (the
     // connection waits out its own timeout) so that it overlaps the rest.
-    std::vector<std::vector<Job>> perScenario;
+    std::vector<std::vector<std::size_t>> perScenario;  // indices into the scenario's jobs
     for (std::size_t i = 0; i < selected.size(); ++i) {
         Outcome& o = outcomes()[selected[i]];
         o.clean = clean[i];
-        std::vector<Job> all;
-        for (std::size_t k = 1; k <= clean[i].names.size(); ++k)
-            for (Way way : {Way::Silence, Way::Status})
-                all.push_back(Job{selected[i], way, k, clean[i].names[k - 1]});
-        if (clean[i].outcome != "clean") all.clear();
-        o.jobs = all;
-        std::vector<Job> ordered;
-        for (std::size_t j : spread(all.size()))
-            ordered.push_back(all[j]);
-        perScenario.push_back(ordered);
+        if (clean[i].outcome == "clean")
+            for (std::size_t k = 1; k <= clean[i].names.size(); ++k)
+                for (Way way : {Way::Silence, Way::Status})
+                    o.jobs.push_back(Job{selected[i], way, k, clean[i].names[k - 1]});
+        o.results.assign(o.jobs.size(), RunResult{});
+        perScenario.push_back(spread(o.jobs.size()));
     }
     // Round robin over the scenarios, so that a cut spares none.
     std::vector<Job> queue;
+    std::vector<std::pair<std::size_t, std::size_t>> slots;  // scenario, job of each queued run
     for (std::size_t round = 0;; ++round) {
         bool any = false;
         for (std::size_t i = 0; i < perScenario.size(); ++i)
             if (round < perScenario[i].size()) {
-                queue.push_back(perScenario[i][round]);
+                const std::size_t j = perScenario[i][round];
+                queue.push_back(outcomes()[selected[i]].jobs[j]);
+                slots.emplace_back(selected[i], j);
                 any = true;
             }
         if (!any) break;
     }
     const std::vector<RunResult> results = run_all(queue, deadline);
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        Outcome& o = outcomes()[selected[i]];
-        o.results.assign(o.jobs.size(), RunResult{});
-    }
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-        Outcome& o = outcomes()[queue[q].scenario];
-        for (std::size_t j = 0; j < o.jobs.size(); ++j)
-            if (o.jobs[j].call == queue[q].call && o.jobs[j].way == queue[q].way)
-                o.results[j] = results[q];
-    }
+    for (std::size_t q = 0; q < queue.size(); ++q)
+        outcomes()[slots[q].first].results[slots[q].second] = results[q];
     std::size_t made_runs = 0;
     for (const RunResult& r : results)
         made_runs += r.outcome.empty() ? 0 : 1;
