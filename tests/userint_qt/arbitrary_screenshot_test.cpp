@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QApplication>
-#include <QMessageBox>
 
 #include <filesystem>
 
@@ -16,20 +14,12 @@ namespace {
 
 using namespace qt_test;
 
-QMessageBox* question(const QString& title)
-{
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->windowTitle() == title ? box : nullptr;
-}
-
 TEST(OperatorScreenshots, ArbitraryPanelOfTheDemonstration)
 {
     const auto png = qt_test::output_dir() / "arbitrary-panel.png";
     std::filesystem::remove(png);
     ProgramRun run;
-    run.when(
-           "demonstration question", [] { return question("No 7468's Found") != nullptr; },
-           [] { EXPECT_TRUE(press_named(question("No 7468's Found"), "Yes")); })
+    start_demo(run)
         .when(
             "main panel", [&] { return run.ready(MAIN); },
             [&] { EXPECT_TRUE(activate_row(run.window(MAIN), "Function mode", "ARBITRARY")); })
@@ -58,9 +48,7 @@ TEST(OperatorScreenshots, FrequencyHoppingPanelOfTheDemonstration)
         return find_named(find_named(accessible(run.window(MAIN)), "Waveform", QAccessible::List),
                           "FHOP", QAccessible::ListItem);
     };
-    run.when(
-           "demonstration question", [] { return question("No 7468's Found") != nullptr; },
-           [] { EXPECT_TRUE(press_named(question("No 7468's Found"), "Yes")); })
+    start_demo(run)
         .when(
             "main panel", [&] { return run.ready(MAIN); },
             [&] { EXPECT_TRUE(activate_row(run.window(MAIN), "Function mode", "MODULATION")); })

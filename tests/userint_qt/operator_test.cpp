@@ -34,23 +34,12 @@ namespace {
 using qt_test::activate_row;
 using qt_test::find_named;
 using qt_test::focused_name;
+using qt_test::modal_box;
 using qt_test::press_named;
 using qt_test::ProgramRun;
+using qt_test::start_demo;
 
 const QString kControl2 = QStringLiteral("Frequency / Amplitude / Offset...");
-
-QMessageBox* modal_box(const QString& title)
-{
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box && box->windowTitle() == title ? box : nullptr;
-}
-
-void start_demo(ProgramRun& run)
-{
-    run.when(
-        "demonstration question", [] { return modal_box("No 7468's Found") != nullptr; },
-        [] { EXPECT_TRUE(press_named(modal_box("No 7468's Found"), "Yes")); });
-}
 
 // Tab until the named control has the focus; false if it never does.
 bool tab_to(QWidget* window, const QString& name)

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -170,6 +171,19 @@ QString focused_name(QWidget* window)
     QWidget* w = window ? window->focusWidget() : nullptr;
     QAccessibleInterface* a = accessible(w);
     return a ? a->text(QAccessible::Name) : QString();
+}
+
+QMessageBox* modal_box(const QString& title)
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->windowTitle() == title ? box : nullptr;
+}
+
+ProgramRun& start_demo(ProgramRun& run)
+{
+    return run.when(
+        "demonstration question", [] { return modal_box("No 7468's Found") != nullptr; },
+        [] { EXPECT_TRUE(press_named(modal_box("No 7468's Found"), "Yes")); });
 }
 
 }  // namespace qt_test

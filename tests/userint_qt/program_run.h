@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAccessibleInterface;
+class QMessageBox;
 class QWidget;
 
 namespace qt_test {
@@ -53,6 +54,11 @@ private:
     std::size_t next_ = 0;
     bool failed_ = false;
 };
+
+// The message box now modal, if it has that title; nullptr otherwise.
+QMessageBox* modal_box(const QString& title);
+// Answers the demonstration question with Yes (no generator is on the bus).
+ProgramRun& start_demo(ProgramRun& run);
 
 // Accessibility helpers: everything found by accessible name.
 QAccessibleInterface* accessible(QWidget* widget);

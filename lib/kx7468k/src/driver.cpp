@@ -211,16 +211,7 @@ ViStatus query_int32(const char* name, ViSession session, const char* outName, V
             return on_session(session, [&](Link& link) -> ViStatus {
                 if (!value) return parameter_error(2);
                 if (c.needs) KX_TRY(require(link, *c.needs, what));
-                const std::string asked = query_of(c);
-                std::string reply;
-                KX_TRY(link.query(asked, reply));
-                const auto number = parse_integer(reply);
-                if (!number) return link.invalid_response(asked, "not an integer: " + shown(reply));
-                if (*number < int32_min || *number > int32_max)
-                    return link.invalid_response(asked,
-                                                 format_integer(*number) + " does not fit 32 bits");
-                *value = static_cast<ViInt32>(*number);
-                return VI_SUCCESS;
+                return link.get_integer(c, *value, int32_min, int32_max);
             });
         },
         [&](std::vector<std::string>& args) { args.push_back(out(outName, arg(*value))); });

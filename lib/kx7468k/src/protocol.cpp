@@ -269,7 +269,8 @@ ViStatus Link::get_real(const Command& c, double& value)
     return VI_SUCCESS;
 }
 
-ViStatus Link::get_integer(const Command& c, ViInt16& value, long long min, long long max)
+template <class Integer>
+ViStatus Link::get_integer_into(const Command& c, Integer& value, long long min, long long max)
 {
     const std::string asked = query_of(c);
     std::string reply;
@@ -280,8 +281,18 @@ ViStatus Link::get_integer(const Command& c, ViInt16& value, long long min, long
     if (*number < min || *number > max)
         return invalid_response(asked, format_integer(*number) + " outside " + format_integer(min) +
                                            " to " + format_integer(max));
-    value = static_cast<ViInt16>(*number);
+    value = static_cast<Integer>(*number);
     return VI_SUCCESS;
+}
+
+ViStatus Link::get_integer(const Command& c, ViInt16& value, long long min, long long max)
+{
+    return get_integer_into(c, value, min, max);
+}
+
+ViStatus Link::get_integer(const Command& c, ViInt32& value, long long min, long long max)
+{
+    return get_integer_into(c, value, min, max);
 }
 
 ViStatus Link::get_name(const Enumeration& e, ViInt16& value, bool allow_none)

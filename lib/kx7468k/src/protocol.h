@@ -112,7 +112,9 @@ public:
     ViStatus send_block(const BlockMessage& message);
 
     ViStatus get_real(const Command& c, double& value);
+    // Refuses a reply outside min to max (the caller's bounds, within its type's).
     ViStatus get_integer(const Command& c, ViInt16& value, long long min, long long max);
+    ViStatus get_integer(const Command& c, ViInt32& value, long long min, long long max);
     // allow_none: the reply NONE gives -1.
     ViStatus get_name(const Enumeration& e, ViInt16& value, bool allow_none = false);
     // The block a query replies with: exactly its bytes, whatever they are.
@@ -123,6 +125,8 @@ public:
     ViStatus invalid_response(std::string_view asked, std::string_view why);
 
 private:
+    template <class Integer>
+    ViStatus get_integer_into(const Command& c, Integer& value, long long min, long long max);
     // Writes `text` whole; `what` names it in a failure's text.
     ViStatus write_whole(std::string_view text, const std::function<std::string()>& what);
 

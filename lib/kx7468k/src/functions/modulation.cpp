@@ -119,8 +119,7 @@ ViStatus kx7468k_query_carrier_baseline(ViSession session, ViInt16* baseline)
 ViStatus kx7468k_amplitude_modulation(ViSession session, ViInt16 percent, ViInt32 frequency)
 {
     return set_values("kx7468k_amplitude_modulation", session,
-                      {integer_in(cmd::am_depth, percent),
-                       integer_in(cmd::am_frequency, frequency, INT32_MIN, INT32_MAX)});
+                      {integer_in(cmd::am_depth, percent), int32_in(cmd::am_frequency, frequency)});
 }
 
 // The frequency is a 32-bit whole number, beyond what the common outputs read.
@@ -134,16 +133,10 @@ ViStatus kx7468k_amplitude_modulation_query(ViSession session, ViInt16* percent,
                 if (!frequency) return KX7468K_ERROR_PARAMETER3;
                 ViInt16 depth = 0;
                 KX_TRY(link.get_integer(cmd::am_depth, depth, int16_min, int16_max));
-                const std::string asked = query_of(cmd::am_frequency);
-                std::string reply;
-                KX_TRY(link.query(asked, reply));
-                const auto number = parse_integer(reply);
-                if (!number) return link.invalid_response(asked, "not an integer: " + shown(reply));
-                if (*number < INT32_MIN || *number > INT32_MAX)
-                    return link.invalid_response(asked,
-                                                 format_integer(*number) + " outside 32 bits");
+                ViInt32 hertz = 0;
+                KX_TRY(link.get_integer(cmd::am_frequency, hertz, int32_min, int32_max));
                 *percent = depth;
-                *frequency = static_cast<ViInt32>(*number);
+                *frequency = hertz;
                 return VI_SUCCESS;
             });
         },
