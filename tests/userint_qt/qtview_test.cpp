@@ -286,7 +286,7 @@ TEST_F(QtViewTest, ControlsAreGroupedAndShowTheirDescription)
     EXPECT_FALSE(count->keyboardTracking());
     auto* level = widget<QDoubleSpinBox>(h, LEVEL);
     EXPECT_EQ(level->decimals(), 3);
-    EXPECT_EQ(level->suffix(), " V");
+    EXPECT_EQ(level->text(), "1.5 V");
     EXPECT_DOUBLE_EQ(level->value(), 1.5);
     EXPECT_DOUBLE_EQ(level->minimum(), -8.0);
     EXPECT_FALSE(level->keyboardTracking());

@@ -1,5 +1,7 @@
 #include "adapters.h"
 
+#include "number_field.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -73,24 +75,6 @@ QString number_text(double v, int dataType, int precision)
     return QString::number(v, 'g', 12);
 }
 
-// A double field sized for a plausible number rather than for its limits,
-// so an unbounded field does not stretch the panel.
-class DoubleField final : public QDoubleSpinBox {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
-    QSize sizeHint() const override { return capped(QDoubleSpinBox::sizeHint()); }
-    QSize minimumSizeHint() const override { return capped(QDoubleSpinBox::minimumSizeHint()); }
-
-private:
-    QSize capped(QSize s) const
-    {
-        const int widest =
-            fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0')) + suffix()) + 40;
-        s.setWidth(std::min(s.width(), widest));
-        return s;
-    }
-};
-
 constexpr int kMinNumberWidth = 110;
 
 // ---------------------------------------------------------------------------
@@ -100,29 +84,15 @@ public:
     NumericAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d)
     {
         const Range t = type_range(d.dataType);
-        const QString suffix = d.unit.empty() ? QString() : QStringLiteral(" ") + qs(d.unit);
-        if (is_integer_type(d.dataType) && t.lo >= std::numeric_limits<int>::min() &&
-            t.hi <= std::numeric_limits<int>::max()) {
-            ints_ = new QSpinBox;
-            ints_->setKeyboardTracking(false);
-            ints_->setSuffix(suffix);
-            ints_->setSingleStep(std::max(1, static_cast<int>(std::lround(d.step))));
-            QObject::connect(ints_, &QSpinBox::valueChanged, ints_,
-                             [this](int v) { commit_number(v); });
-            field_ = ints_;
-        } else {
-            // Doubles, and integer types wider than a QSpinBox can hold.
-            doubles_ = new DoubleField;
-            doubles_->setKeyboardTracking(false);
-            doubles_->setSuffix(suffix);
-            doubles_->setDecimals(is_integer_type(d.dataType) ? 0 : std::clamp(d.precision, 0, 15));
-            doubles_->setSingleStep(d.step > 0 ? d.step : 1.0);
-            QObject::connect(doubles_, &QDoubleSpinBox::valueChanged, doubles_,
-                             [this](double v) { commit_number(v); });
-            field_ = doubles_;
-        }
-        field_->setAccelerated(true);
-        field_->setMinimumWidth(kMinNumberWidth);
+        NumberFieldSpec spec;
+        spec.unit = d.unit;
+        spec.whole = is_integer_type(d.dataType);
+        spec.decimals = spec.whole ? 0 : std::clamp(d.precision, 0, 15);
+        spec.step = d.step;
+        spec.caption = qs(d.label.empty() ? d.name : d.label);
+        const bool fitsInt =
+            t.lo >= std::numeric_limits<int>::min() && t.hi <= std::numeric_limits<int>::max();
+        field_ = make_number_field(spec, fitsInt, [this](double v) { commit_number(v); });
     }
     QWidget* widget() const override { return field_; }
 
@@ -130,20 +100,11 @@ protected:
     void show_value(const Control& c) override
     {
         const Range r = live_range(c, desc_.dataType);
-        const double v = std::clamp(c.number, r.lo, r.hi);
-        if (ints_) {
-            ints_->setRange(static_cast<int>(std::ceil(r.lo)), static_cast<int>(std::floor(r.hi)));
-            ints_->setValue(static_cast<int>(std::lround(v)));
-        } else {
-            doubles_->setRange(r.lo, r.hi);
-            doubles_->setValue(v);
-        }
+        show_number(field_, r.lo, r.hi, c.number);
     }
 
 private:
     QAbstractSpinBox* field_ = nullptr;
-    QSpinBox* ints_ = nullptr;
-    QDoubleSpinBox* doubles_ = nullptr;
 };
 
 class TextAdapter final : public ControlAdapter {

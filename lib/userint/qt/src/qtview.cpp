@@ -1,6 +1,7 @@
 #include "qtview.h"
 
 #include "adapters.h"
+#include "number_field.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -315,6 +316,14 @@ struct QtView::Impl {
             outer->addLayout(bottom);
         else
             delete bottom;
+        // What the window itself has to tell (a value taken at its limit):
+        // a line, not a popup, so the operator's work goes on.
+        auto* status = new QLabel;
+        status->setObjectName(QString::fromLatin1(kStatusLineName));
+        status->setAccessibleName(QStringLiteral("Status line"));
+        status->setTextFormat(Qt::PlainText);
+        status->setWordWrap(true);
+        outer->addWidget(status);
         set_tab_order(pv, body, bottom_row(pv, *desc));
     }
 
