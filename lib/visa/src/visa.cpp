@@ -625,7 +625,9 @@ ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
         const Instrument& instrument = *entry.instrument;
 
         if (attribute == VI_ATTR_TMO_VALUE) {
-            if (instrument.device->session_attribute_fails(attribute)) return VI_ERROR_NSUP_ATTR;
+            // Only a session on the bus has a device that can refuse it.
+            if (instrument.device && instrument.device->session_attribute_fails(attribute))
+                return VI_ERROR_NSUP_ATTR;
             const ViUInt32 tmo = instrument.timeout;
             std::memcpy(value, &tmo, sizeof tmo);
             return VI_SUCCESS;
