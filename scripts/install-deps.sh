@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libsndfile1-dev libfast-float-dev
   libtirpc-dev rpcsvc-proto
+  python3-pyvisa python3-pyvisa-py
 )
 
 missing=()

@@ -150,6 +150,12 @@ void Server::fragment_replies(std::size_t piece)
     fragment_ = piece;
 }
 
+void Server::set_max_recv_size(unsigned long bytes)
+{
+    std::lock_guard lock(mutex_);
+    max_recv_size_ = bytes;
+}
+
 void Server::declare_next_read_length(std::uint32_t length)
 {
     std::lock_guard lock(mutex_);
@@ -286,7 +292,7 @@ void Server::serve(int fd)
                 created.error = device_not_accessible;
             } else {
                 created.lid = next_link_++;
-                created.max_recv_size = 16u << 20;
+                created.max_recv_size = max_recv_size_;
                 links[created.lid].device = it->second;
                 links[created.lid].name = parms.device;
             }

@@ -46,6 +46,8 @@ public:
     // The next device_read reply declares this many bytes while it carries
     // what it has (a hostile server).
     void declare_next_read_length(std::uint32_t length);
+    // The max_recv_size create_link offers (default 16 MiB).
+    void set_max_recv_size(unsigned long bytes);
 
 private:
     void accept_loop();
@@ -65,6 +67,7 @@ private:
     std::map<unsigned long, int> calls_;
     long next_link_ = 1;
     std::size_t fragment_ = 0;
+    unsigned long max_recv_size_ = 16ul << 20;
     std::uint32_t declared_length_ = 0;
     bool declare_length_ = false;
     // Which link holds each device's lock (by device name).
