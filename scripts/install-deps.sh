@@ -13,6 +13,7 @@ packages=(
   libsndfile1-dev libfast-float-dev
   libtirpc-dev rpcsvc-proto
   desktop-file-utils groff-base
+  python3-pyvisa python3-pyvisa-py
 )
 
 missing=()
