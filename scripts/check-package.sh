@@ -76,21 +76,43 @@ done
 cmake -DPROGRAM="$usr/bin/kx7468fp" -DPRELOAD="$dir/tests/libkx7468fp_walker.so" \
   -DOUTPUT="$scratch/run" -P "$root/tests/app/run_connected.cmake"
 
-# The VISA library and its header, used from C.
+# The VISA library and its header, used from C against a simulated
+# generator: the header's values are the library's (interface type, locks,
+# termination character, status byte).
 cat >"$scratch/visa.c" <<'C'
 #include <kx7468visa.h>
 #include <stdio.h>
+#include <string.h>
+#define CHECK(call) do { ViStatus s_ = (call); if (s_ < VI_SUCCESS) { \
+    fprintf(stderr, "check-package: %s -> %ld\n", #call, (long)s_); return 1; } } while (0)
 int main(void)
 {
-    ViSession rm = VI_NULL;
-    ViChar text[256];
-    if (viOpenDefaultRM(&rm) != VI_SUCCESS) return 1;
-    if (viStatusDesc(rm, VI_ERROR_TMO, text) != VI_SUCCESS) return 1;
+    ViSession rm = VI_NULL, vi = VI_NULL;
+    ViChar text[256], key[256];
+    ViUInt16 intf = 0, stb = 0;
+    ViUInt32 n = 0;
+    ViByte reply[256];
+    CHECK(viOpenDefaultRM(&rm));
+    CHECK(viStatusDesc(rm, VI_ERROR_TMO, text));
     printf("check-package: libkx7468visa.so from C: %s\n", text);
+    CHECK(viOpen(rm, "VXI0::3::INSTR", VI_NO_LOCK, 2000, &vi));
+    CHECK(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &intf));
+    if (intf != VI_INTF_VXI) return 2;
+    CHECK(viSetAttribute(vi, VI_ATTR_TERMCHAR, '\n'));
+    CHECK(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE));
+    CHECK(viLock(vi, VI_EXCLUSIVE_LOCK, 1000, VI_NULL, key));
+    CHECK(viWrite(vi, (ViConstBuf) "*IDN?\n", 6, &n));
+    CHECK(viReadSTB(vi, &stb));
+    CHECK(viRead(vi, reply, sizeof reply - 1, &n));
+    reply[n] = 0;
+    CHECK(viUnlock(vi));
+    if (!strstr((const char*)reply, "7468K")) return 3;
+    printf("check-package: *IDN? -> %s", (const char*)reply);
+    CHECK(viClose(vi));
     return viClose(rm) == VI_SUCCESS ? 0 : 1;
 }
 C
 cc -std=c99 -Wall -Werror -I"$usr/include" "$scratch/visa.c" -L"$usr/lib" -lkx7468visa \
   -Wl,-rpath,"$usr/lib" -o "$scratch/visa"
-KX7468_VXI11= "$scratch/visa"
+KX7468_VXI11= KX7468_SIMBUS='VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24' "$scratch/visa"
 echo "check-package: passed"

@@ -1,8 +1,8 @@
 /* The C interface of libkx7468visa.so: our VISA layer (simulated bus and
  * VXI-11 gateways) under the standard VISA names, for C and C++ programs
  * that link it or load it.  The calls behave as described in visa.h; a bad
- * KX7468_VXI11 setting makes the first viOpenDefaultRM return
- * VI_ERROR_INV_SETUP. */
+ * KX7468_SIMBUS or KX7468_VXI11 setting makes the first viOpenDefaultRM
+ * return VI_ERROR_INV_SETUP. */
 #ifndef KX7468VISA_H
 #define KX7468VISA_H
 
@@ -35,16 +35,25 @@ typedef ViConstString ViConstRsrc;
 typedef ViByte* ViBuf;
 typedef const ViByte* ViConstBuf;
 typedef uint64_t ViAttrState;
+typedef ViUInt32 ViEventType;
+typedef ViString ViKeyId;
+typedef ViConstString ViConstKeyId;
 
 #define VI_TRUE ((ViBoolean)1)
 #define VI_FALSE ((ViBoolean)0)
 #define VI_NULL 0
 #define VI_NO_LOCK ((ViAccessMode)0)
+#define VI_EXCLUSIVE_LOCK ((ViAccessMode)1)
+#define VI_SHARED_LOCK ((ViAccessMode)2)
 #define VI_TMO_IMMEDIATE 0u
 #define VI_TMO_INFINITE 0xFFFFFFFFu
 #define VI_FIND_BUFLEN 256
 
 #define VI_SUCCESS ((ViStatus)0)
+#define VI_SUCCESS_EVENT_DIS ((ViStatus)0x3FFF0003)
+#define VI_SUCCESS_QUEUE_EMPTY ((ViStatus)0x3FFF0004)
+#define VI_SUCCESS_NESTED_SHARED ((ViStatus)0x3FFF0099)
+#define VI_SUCCESS_NESTED_EXCLUSIVE ((ViStatus)0x3FFF009A)
 #define VI_SUCCESS_TERM_CHAR ((ViStatus)0x3FFF0005)
 #define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
 #define VI_WARN_NULL_OBJECT ((ViStatus)0x3FFF0082)
@@ -58,6 +67,13 @@ typedef uint64_t ViAttrState;
 #define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012u)
 #define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013u)
 #define VI_ERROR_TMO ((ViStatus)0xBFFF0015u)
+#define VI_ERROR_INV_LOCK_TYPE ((ViStatus)0xBFFF0020u)
+#define VI_ERROR_INV_ACCESS_KEY ((ViStatus)0xBFFF0021u)
+#define VI_ERROR_INV_EVENT ((ViStatus)0xBFFF0026u)
+#define VI_ERROR_INV_MECH ((ViStatus)0xBFFF0027u)
+#define VI_ERROR_INV_MASK ((ViStatus)0xBFFF003Du)
+#define VI_ERROR_INV_PROT ((ViStatus)0xBFFF0079u)
+#define VI_ERROR_SESN_NLOCKED ((ViStatus)0xBFFF009Cu)
 #define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001Du)
 #define VI_ERROR_NSUP_ATTR_STATE ((ViStatus)0xBFFF001Eu)
 #define VI_ERROR_ATTR_READONLY ((ViStatus)0xBFFF001Fu)
@@ -76,6 +92,33 @@ typedef uint64_t ViAttrState;
 #define VI_ATTR_MODEL_CODE ((ViAttr)0x3FFF00DFu)
 #define VI_ATTR_SLOT ((ViAttr)0x3FFF00E8u)
 #define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002u)
+#define VI_ATTR_RSRC_CLASS ((ViAttr)0xBFFF0001u)
+#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016u)
+#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018u)
+#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038u)
+#define VI_ATTR_INTF_TYPE ((ViAttr)0x3FFF0171u)
+#define VI_ATTR_INTF_NUM ((ViAttr)0x3FFF0176u)
+
+#define VI_INTF_VXI ((ViUInt16)2)
+#define VI_INTF_GPIB_VXI ((ViUInt16)3)
+#define VI_INTF_TCPIP ((ViUInt16)6)
+
+#define VI_EVENT_IO_COMPLETION ((ViEventType)0x3FFF2009u)
+#define VI_EVENT_SERVICE_REQ ((ViEventType)0x3FFF200Bu)
+#define VI_ALL_ENABLED_EVENTS ((ViEventType)0x3FFF7FFFu)
+#define VI_QUEUE ((ViUInt16)1)
+#define VI_HNDLR ((ViUInt16)2)
+#define VI_SUSPEND_HNDLR ((ViUInt16)4)
+#define VI_ALL_MECH ((ViUInt16)0xFFFF)
+#define VI_TRIG_PROT_DEFAULT ((ViUInt16)0)
+#define VI_READ_BUF ((ViUInt16)1)
+#define VI_WRITE_BUF ((ViUInt16)2)
+#define VI_READ_BUF_DISCARD ((ViUInt16)4)
+#define VI_WRITE_BUF_DISCARD ((ViUInt16)8)
+#define VI_IO_IN_BUF ((ViUInt16)16)
+#define VI_IO_OUT_BUF ((ViUInt16)32)
+#define VI_IO_IN_BUF_DISCARD ((ViUInt16)64)
+#define VI_IO_OUT_BUF_DISCARD ((ViUInt16)128)
 
 ViStatus viOpenDefaultRM(ViSession* resourceManager);
 ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
@@ -90,6 +133,19 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
 ViStatus viClear(ViSession session);
 ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[]);
+ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                     ViUInt16* intfNum);
+ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
+                       ViChar aliasIfExists[]);
+ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+ViStatus viReadSTB(ViSession session, ViUInt16* status);
+ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol);
+ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                ViConstKeyId requestedKey, ViKeyId accessKey);
+ViStatus viUnlock(ViSession session);
+ViStatus viFlush(ViSession session, ViUInt16 mask);
 
 #ifdef __cplusplus
 }
