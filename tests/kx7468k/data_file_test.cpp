@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +152,31 @@ TEST_F(DataFileTest, OpeningRefusals)
         EXPECT_EQ(outcome.text.rfind(c.message, 0), 0u) << c.label << ": " << outcome.text;
         EXPECT_EQ(file.is_open(), c.status == VI_SUCCESS) << c.label;
     }
+}
+
+// A named pipe is refused at once: opening it must not wait for a writer
+// (the window would freeze until one came).
+TEST_F(DataFileTest, NamedPipeRefusedWithoutWaiting)
+{
+    const auto path = (dir / "pipe.asc").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::promise<kx7468k::detail::files::Outcome> done;
+    auto result = done.get_future();
+    std::thread opener([&] {
+        DataFile file;
+        done.set_value(file.open(path, 1u << 20));
+    });
+    const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // Be the writer it waits for, so the test can end.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    opener.join();
+    ASSERT_TRUE(returned) << "open() waited for a writer";
+    const auto outcome = result.get();
+    EXPECT_EQ(outcome.status, KX7468K_ERROR_FILE_OPEN);
+    EXPECT_EQ(outcome.text, "Not a regular file: " + path);
 }
 
 // A file of several gigabytes is refused from its size: a sparse file shows

@@ -67,7 +67,9 @@ Outcome DataFile::open(std::string_view path, std::uint64_t max_bytes)
         return {KX7468K_ERROR_FILE_OPEN, "File name holds a zero character"};
     path_.assign(path);
 
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a named pipe or a device is refused below instead of
+    // waiting in open() for a writer; cleared again for the reads.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return open_error("File not found", path);
@@ -87,6 +89,12 @@ Outcome DataFile::open(std::string_view path, std::uint64_t max_bytes)
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return open_error("Not a regular file", path);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return open_error(std::string("File cannot be opened (") + std::strerror(e) + ")", path);
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size == 0) {
