@@ -23,6 +23,34 @@ Outcome open_error(std::string what, std::string_view path)
 
 constexpr std::size_t max_token = NumberReader::max_token;
 
+// A token as a message shows it: every byte outside printable ASCII as
+// \xHH (a NUL would end the message, a byte-order mark would not be seen),
+// `"` and `\` escaped; cut after `longest` characters.
+std::string escaped(std::string_view token, std::size_t longest)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        char piece[4] = {c};
+        std::size_t size = 1;
+        if (c == '"' || c == '\\') {
+            piece[0] = '\\';
+            piece[1] = c;
+            size = 2;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            piece[0] = '\\';
+            piece[1] = 'x';
+            piece[2] = hex[byte >> 4];
+            piece[3] = hex[byte & 0xF];
+            size = 4;
+        }
+        if (out.size() + size > longest) break;
+        out.append(piece, size);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view shown_name(std::string_view path)
@@ -142,6 +170,17 @@ bool NumberReader::refill(Outcome& outcome)
     }
     if (n == 0) eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    if (!started_) {
+        started_ = true;
+        const std::string_view start(buffer_.data(), end_);
+        if (start.starts_with("\xEF\xBB\xBF")) {
+            begin_ = 3;  // UTF-8's byte-order mark
+        } else if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+            outcome = {KX7468K_ERROR_FILE_FORMAT, "Text in UTF-16 (ASCII or UTF-8 expected) in " +
+                                                      std::string(shown_name(file_.path()))};
+            return false;
+        }
+    }
     return true;
 }
 
@@ -157,7 +196,7 @@ NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
     // Skip separators, counting lines.
     for (;;) {
         while (begin_ < end_ && is_separator(buffer_[begin_])) {
-            if (buffer_[begin_] == '\n') ++line_;
+            line_ += ends_line(buffer_[begin_], after_cr_);
             ++begin_;
         }
         if (begin_ < end_) break;
@@ -180,21 +219,22 @@ NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
     const char* last = buffer_.data() + stop;
     const std::string_view token(first, static_cast<std::size_t>(last - first));
     if (token.size() > max_token) {
-        outcome = format_error("Not a number (" + std::string(token.substr(0, 16)) + "...)");
+        outcome = format_error("Not a number (" + escaped(token, 16) + "...)");
         return Next::failed;
     }
     const char* digits = first;
     if (*digits == '+' && digits + 1 < last && digits[1] != '-' && digits[1] != '+') ++digits;
     const auto result = fast_float::from_chars(digits, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
-        outcome = format_error("Not a number \"" + std::string(token.substr(0, 24)) + "\"");
+        outcome = format_error("Not a number \"" + escaped(token, 24) + "\"");
         return Next::failed;
     }
     if (!std::isfinite(value)) {
-        outcome = format_error("NaN or infinity \"" + std::string(token.substr(0, 24)) + "\"");
+        outcome = format_error("NaN or infinity \"" + escaped(token, 24) + "\"");
         return Next::failed;
     }
     begin_ = stop;
+    after_cr_ = false;
     return Next::number;
 }
 
