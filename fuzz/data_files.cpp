@@ -2,13 +2,16 @@
 // waveform numbers, the FM samples, the keying symbols, WAV files and the
 // hop tables.  The first byte picks the reader (from 128 on: the hop tables,
 // its low two bits the kind); the rest is the file.  A reader must either
-// deliver values inside its limits or refuse with a file status and a text.
+// deliver values inside its limits (a WAV file's samples: the codes they
+// make) or refuse with a file status and a text.
+#include "files/dac_codes.h"
 #include "files/data_file.h"
 #include "files/hop_files.h"
 #include "files/modulation_files.h"
 #include "files/wave_file.h"
 #include "kx7468k.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace kx7468k::detail::files;
 
@@ -56,10 +60,23 @@ void read_wave(const std::string& path)
     Outcome outcome = wave.open(path, 1 << 16);
     if (outcome.ok()) {
         std::uint64_t next = 0;
+        // A float sample may be anything, NaN and infinities included: its
+        // code is what docs/data-files.md promises, beyond ±1 the nearest
+        // end and NaN as -1.
+        std::vector<char> block;
         outcome = wave.read([&](std::uint64_t first, std::span<const float> samples) {
             if (first != next) std::abort();
-            for (float s : samples)
-                if (!std::isfinite(s)) std::abort();
+            block.assign(samples.size() * 2, 0);
+            put_codes(block.data(), 0, samples);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double s = samples[i];
+                const double v = std::isnan(s) ? -1.0 : std::clamp(s, -1.0, 1.0);
+                const double expected = std::min(16383.0, std::floor((v + 1.0) * 8192.0));
+                const auto code =
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(block[2 * i]) |
+                                               static_cast<unsigned char>(block[2 * i + 1]) << 8);
+                if (code != expected) std::abort();
+            }
             next += samples.size();
         });
         if (outcome.ok() && next != wave.frames()) std::abort();

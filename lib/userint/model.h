@@ -182,6 +182,11 @@ public:
     // undimmed and visible) when it is dispatched, not here.
     void post_event(int panel, int control, int event);
     bool events_pending() const;
+    // While the program waits (Delay, a blocking call that keeps the windows
+    // painted) a view holds operator input: what it reports meanwhile, a
+    // value or an event, is dropped, never taken once the wait is over.
+    void hold_input(bool held);
+    bool input_held() const;
     // Whether operator input reaches the panel: it and every parent are
     // displayed and undimmed.
     bool accepts_input(const Panel& panel) const;

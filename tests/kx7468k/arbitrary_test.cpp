@@ -46,6 +46,25 @@ protected:
     }
 };
 
+// 16-bit mono PCM whose data chunk, after 70 chunks of other kinds,
+// declares 2^31 - 1 bytes and holds 600.
+std::string many_chunks_then_short_data()
+{
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    std::string body = "WAVE";
+    body += "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
+    for (int i = 0; i < 70; ++i)
+        body += "note" + u32(3) + "abc" + std::string(1, '\0');  // odd: one pad byte
+    body += "data" + u32(0x7FFFFFFF) + std::string(600, '\x10');
+    return "RIFF" + u32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
 std::uint16_t code(double v)
 {
     return static_cast<std::uint16_t>(std::min(16383.0, std::floor((v + 1) * 8192)));
@@ -97,6 +116,8 @@ TEST_F(ArbitraryDriver, BadFilesSendNothingAndSayWhatAndWhereFirst)
          "Value -1.01 out of range -1..1 on line 1 of r.asc"},
         {"too few", write("f.asc", "0 0"), 4, KX7468K_ERROR_FILE_FORMAT,
          "Only 2 of 4 values found in f.asc"},
+        {"zero byte", write("z.asc", std::string("0\r0\0 0 0", 8)), 4, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"0\\x00\" on line 2 of z.asc"},
         {"too long a path", "/" + std::string(520, 'x'), 4, KX7468K_ERROR_FILE_OPEN,
          "File name too long (521 characters, at most 511)"},
     };
@@ -117,6 +138,50 @@ TEST_F(ArbitraryDriver, BadFilesSendNothingAndSayWhatAndWhereFirst)
     EXPECT_EQ(generator->segment(1, 2), before);
     EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, nullptr, 4), KX7468K_ERROR_PARAMETER3);
     EXPECT_EQ(kx7468k_load_ascii_file(vi, 2, good.c_str(), 0), KX7468K_ERROR_PARAMETER4);
+}
+
+// A load the generator or the model refuses leaves the selected segment and
+// every segment's data as they were.
+TEST_F(ArbitraryDriver, RefusedAsciiLoadKeepsTheSelectedSegment)
+{
+    connect("7468H");  // 1024 segments of 262144 points in all
+    const auto good = write("good.asc", "0.5 0.5 0.5 0.5");
+    ASSERT_EQ(kx7468k_define_arb_segment(vi, 2, 4), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_define_arb_segment(vi, 3, 4), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_load_ascii_file(vi, 2, good.c_str(), 4), VI_SUCCESS);
+    ASSERT_EQ(kx7468k_load_ascii_file(vi, 3, good.c_str(), 4), VI_SUCCESS);
+    const auto two = generator->segment(1, 2);
+    const struct {
+        const char* label;
+        ViInt16 segment;
+        std::string path;
+        ViInt32 points;
+        ViStatus status;
+        std::string text;
+        bool sends;  // the generator is asked, and refuses
+    } rows[] = {
+        {"undefined segment", 9, good, 4, KX7468K_ERROR_INSTRUMENT, "segment 9 not defined", true},
+        {"longer than the segment", 2, write("five.asc", "0 0 0 0 0"), 5, KX7468K_ERROR_INSTRUMENT,
+         "-222", true},
+        {"more points than the memory", 2, good, 262145, KX7468K_ERROR_PARAMETER4,
+         "262145 points, more than the memory holds (262144 points)", false},
+        {"segment beyond the model's", 1025, good, 4, KX7468K_ERROR_PARAMETER2,
+         "Segment 1025 out of range 1..1024", false},
+    };
+    for (const auto& row : rows) {
+        const std::size_t received = generator->received().size();
+        EXPECT_EQ(kx7468k_load_ascii_file(vi, row.segment, row.path.c_str(), row.points),
+                  row.status)
+            << row.label;
+        EXPECT_THAT(message(row.status), HasSubstr(row.text)) << row.label;
+        if (!row.sends)
+            EXPECT_EQ(generator->received().size(), received)
+                << row.label << ": something was sent";
+        ViInt16 active = 0;
+        EXPECT_EQ(kx7468k_query_active_segment(vi, &active), VI_SUCCESS);
+        EXPECT_EQ(active, 3) << row.label;
+        EXPECT_EQ(generator->segment(1, 2), two) << row.label;
+    }
 }
 
 // Every common encoding gives the same codes.
@@ -196,6 +261,8 @@ TEST_F(ArbitraryDriver, BadWavFilesSendNothing)
          write_wav("l.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, std::vector<double>(262145, 0.0)),
          "262145 frames, more than the memory holds (262144 points): "},
         {"empty", write("e.wav", ""), "Empty file: "},
+        {"cut short after many chunks", write("m.wav", many_chunks_then_short_data()),
+         "Truncated WAV file (2147483047 bytes of samples missing): "},
     };
     for (const auto& row : rows) {
         const std::size_t received = generator->received().size();

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +119,79 @@ TEST_F(DataFileTest, BadFilesNameWhatAndWhereFirst)
     }
 }
 
+// A message shows what the file holds even when it cannot be printed, and
+// the line it is on whatever ends the lines.
+TEST_F(DataFileTest, MessagesShowUnprintableBytesAndCountEveryLineEnd)
+{
+    const BadFile cases[] = {
+        {"zero byte", std::string("0.5\n0\0\n", 7), 3, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"0\\x00\" on line 2 of bad.asc"},
+        {"byte-order mark inside",
+         "0\n\xEF\xBB\xBF"
+         "0.25\n",
+         2, KX7468K_ERROR_FILE_FORMAT, "Not a number \"\\xEF\\xBB\\xBF0.25\" on line 2 of bad.asc"},
+        {"quote and backslash", "0 \"1\\\"", 2, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"\\\"1\\\\\\\"\" on line 1"},
+        {"long escaped token cut whole", std::string(30, '\x01'), 1, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"\\x01\\x01\\x01\\x01\\x01\\x01\" on line 1"},
+        {"CR only", "0\r0\r\r0\rx\r", 4, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"x\" on line 5 of bad.asc"},
+        {"CR LF", "0\r\n0\r\n\r\n0\r\nx", 4, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"x\" on line 5 of bad.asc"},
+        {"mixed", "0\n\r0\r\n\n\r0,x", 4, KX7468K_ERROR_FILE_FORMAT,
+         "Not a number \"x\" on line 6 of bad.asc"},
+        {"range on a CR line", "0\r2", 2, KX7468K_ERROR_FILE_FORMAT,
+         "Value 2 out of range -1..1 on line 2 of bad.asc"},
+        {"UTF-16 little-endian",
+         std::string("\xFF\xFE"
+                     "0\0 \0",
+                     6),
+         1, KX7468K_ERROR_FILE_FORMAT, "Text in UTF-16 (ASCII or UTF-8 expected) in bad.asc"},
+        {"UTF-16 big-endian",
+         std::string("\xFE\xFF\0"
+                     "0\0 ",
+                     6),
+         1, KX7468K_ERROR_FILE_FORMAT, "Text in UTF-16 (ASCII or UTF-8 expected) in bad.asc"},
+    };
+    for (const auto& c : cases) {
+        const auto r = read(write("bad.asc", c.text), c.count);
+        EXPECT_EQ(r.outcome.status, c.status) << c.label;
+        EXPECT_EQ(r.outcome.text.rfind(c.message, 0), 0u) << c.label << ": " << r.outcome.text;
+        EXPECT_EQ(r.outcome.text.find('\0'), std::string::npos) << c.label;
+    }
+    // Counted the same across the reader's refills, a CR LF cut between two.
+    for (const char* end : {"\r", "\n", "\r\n"}) {
+        std::string text;
+        for (int i = 1; i < 700; ++i)
+            text += "0.5" + std::string(end);
+        text += "bad";
+        DataFile file;
+        ASSERT_TRUE(file.open(write("lines.asc", text), 1u << 20).ok());
+        NumberReader reader(file, 512);
+        kx7468k::detail::files::Outcome outcome;
+        double v = 0;
+        while (reader.next(v, outcome) == NumberReader::Next::number) {
+        }
+        EXPECT_EQ(outcome.text, "Not a number \"bad\" on line 700 of lines.asc")
+            << (end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+    }
+}
+
+// A UTF-8 byte-order mark at the start is no part of the first number.
+TEST_F(DataFileTest, ByteOrderMarkAtTheStartIsSkipped)
+{
+    const auto r = read(write("bom.asc", "\xEF\xBB\xBF"
+                                         "0.25\r\n-1"),
+                        2);
+    ASSERT_EQ(r.outcome.status, VI_SUCCESS) << r.outcome.text;
+    EXPECT_EQ(r.values, (std::vector<double>{0.25, -1}));
+    EXPECT_EQ(read(write("bom.asc", "\xEF\xBB\xBF"
+                                    "x"),
+                   1)
+                  .outcome.text,
+              "Not a number \"x\" on line 1 of bom.asc");
+}
+
 TEST_F(DataFileTest, OpeningRefusals)
 {
     const auto good = write("good.asc", "0 0 0");
@@ -148,6 +225,31 @@ TEST_F(DataFileTest, OpeningRefusals)
         EXPECT_EQ(outcome.text.rfind(c.message, 0), 0u) << c.label << ": " << outcome.text;
         EXPECT_EQ(file.is_open(), c.status == VI_SUCCESS) << c.label;
     }
+}
+
+// A named pipe is refused at once: opening it must not wait for a writer
+// (the window would freeze until one came).
+TEST_F(DataFileTest, NamedPipeRefusedWithoutWaiting)
+{
+    const auto path = (dir / "pipe.asc").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::promise<kx7468k::detail::files::Outcome> done;
+    auto result = done.get_future();
+    std::thread opener([&] {
+        DataFile file;
+        done.set_value(file.open(path, 1u << 20));
+    });
+    const bool returned = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // Be the writer it waits for, so the test can end.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    opener.join();
+    ASSERT_TRUE(returned) << "open() waited for a writer";
+    const auto outcome = result.get();
+    EXPECT_EQ(outcome.status, KX7468K_ERROR_FILE_OPEN);
+    EXPECT_EQ(outcome.text, "Not a regular file: " + path);
 }
 
 // A file of several gigabytes is refused from its size: a sparse file shows

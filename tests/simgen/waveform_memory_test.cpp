@@ -134,29 +134,58 @@ TEST_P(Refusals, LeaveTheMemoryAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
     ::testing::Values(
-        Refusal{"OddByteCount", "TRAC:DATA #13abc", "-104,\"Data type error; TRAC:DATA #13abc\"",
-                true},
+        Refusal{"OddByteCount", "TRAC:DATA #13abc",
+                "-104,\"Data type error; TRAC:DATA <block of 3 bytes>\"", true},
         Refusal{"NotABlock", "TRAC:DATA 5", "-104,\"Data type error; TRAC:DATA 5\"", true},
-        Refusal{"NoPoints", "TRAC:DATA #10", "-222,\"Data out of range; TRAC:DATA #10\"", false},
+        Refusal{"NoPoints", "TRAC:DATA #10",
+                "-222,\"Data out of range; TRAC:DATA <block of 0 bytes>\"", false},
         Refusal{"MorePointsThanTheMemory", "TRAC:DATA " + block(std::string(2 * 262145, 'A')),
-                "-222,\"Data out of range; TRAC:DATA #6524290" + std::string(102, 'A') + "...\"",
-                false},
+                "-222,\"Data out of range; TRAC:DATA <block of 524290 bytes>\"", false},
         Refusal{"SegmentAboveTheModels", "TRAC:SEL 1025",
                 "-222,\"Data out of range; TRAC:SEL 1025\"", false},
         Refusal{"SegmentZero", "TRAC:SEL 0", "-222,\"Data out of range; TRAC:SEL 0\"", false},
         Refusal{"SegmentNotWhole", "TRAC:SEL 1.5", "-224,\"Illegal parameter value; TRAC:SEL 1.5\"",
                 false},
         Refusal{"FewerBytesThanDeclared", "TRAC:DATA #220ab",
-                "-161,\"Invalid block data; TRAC:DATA #220ab;VOLT 3\"", true},
+                "-161,\"Invalid block data; TRAC:DATA <malformed block>\"", true},
         Refusal{"BytesAfterTheBlock", "TRAC:DATA #12abc",
-                "-161,\"Invalid block data; TRAC:DATA #12abc\"", true},
-        Refusal{"IndefiniteBlock", "TRAC:DATA #0ab", "-161,\"Invalid block data; TRAC:DATA #0ab\"",
-                true},
+                "-161,\"Invalid block data; TRAC:DATA <malformed block>\"", true},
+        Refusal{"IndefiniteBlock", "TRAC:DATA #0ab",
+                "-161,\"Invalid block data; TRAC:DATA <malformed block>\"", true},
         Refusal{"UnterminatedString", "TRAC:DATA \"ab",
                 "-151,\"Invalid string data; TRAC:DATA \"\"ab;VOLT 3\"", true},
         Refusal{"QueryWithABlock", "TRAC:DATA? #12ab",
-                "-108,\"Parameter not allowed; TRAC:DATA? #12ab\"", true}),
+                "-108,\"Parameter not allowed; TRAC:DATA? <block of 2 bytes>\"", true}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
+
+// An error entry names a command with blocks by their lengths: the bytes,
+// binary or not, never reach the queue (nor the program's popups).
+TEST(WaveformMemory, ErrorEntriesNameBlocksByTheirLengthNeverTheirBytes)
+{
+    auto g = make("7468K");
+    const std::string payload("@B\0\0\x10\x00\xff\"\x01\n;,", 12);
+    const struct {
+        std::string message;
+        std::string entry;
+    } rows[] = {
+        {"SEGM:DATA #213" + payload + "x",
+         "-104,\"Data type error; SEGM:DATA <block of 13 bytes>\""},
+        {"TRAC:DATA #213" + payload + "x",
+         "-104,\"Data type error; TRAC:DATA <block of 13 bytes>\""},
+        {"TRAC:DATA? #212" + payload,
+         "-108,\"Parameter not allowed; TRAC:DATA? <block of 12 bytes>\""},
+        {"FSK:DATA #212" + payload + ",#14" + payload.substr(0, 4),
+         "-108,\"Parameter not allowed; FSK:DATA <block of 12 bytes>,<block of 4 bytes>\""},
+        {"TRAC:DATA #220" + payload, "-161,\"Invalid block data; TRAC:DATA <malformed block>\""},
+        {"TRAC:DATA #212" + payload + "@B",
+         "-161,\"Invalid block data; TRAC:DATA <malformed block>\""},
+    };
+    for (const auto& row : rows) {
+        g->write_message("*CLS");
+        g->write_message(row.message);
+        EXPECT_EQ(first_error(*g), row.entry);
+    }
+}
 
 TEST(WaveformMemory, AnEarlierCommandErrorHidesALaterBrokenBlock)
 {
@@ -166,7 +195,7 @@ TEST(WaveformMemory, AnEarlierCommandErrorHidesALaterBrokenBlock)
     g->write_message("*CLS;FREQ 2e6;TRAC:DATA #9");
     EXPECT_EQ(g->channel(1).frequency, 2e6);
     EXPECT_EQ(g->error_queue(),
-              std::vector<std::string>{"-161,\"Invalid block data; TRAC:DATA #9\""});
+              std::vector<std::string>{"-161,\"Invalid block data; TRAC:DATA <malformed block>\""});
 }
 
 TEST(WaveformMemory, StringsWithSeparatorsAreOneParameter)
@@ -304,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionRefusal{"DataIntoAnUndefinedSegment", "TRAC:SEL 5;TRAC:DATA #12ab",
                           "-224,\"Illegal parameter value; segment 5 not defined\""},
         DefinitionRefusal{"DataLongerThanTheSegment", "TRAC:DATA #16abcdef",
-                          "-222,\"Data out of range; TRAC:DATA #16abcdef\""},
+                          "-222,\"Data out of range; TRAC:DATA <block of 6 bytes>\""},
         DefinitionRefusal{"MoreThanTheMemory", "TRAC:DEF 3,262143",
                           "-225,\"Out of memory; TRAC:DEF 3,262143\""},
         DefinitionRefusal{"LongerThanTheMemoryAlone", "TRAC:DEF 2,262145",

@@ -83,6 +83,32 @@ TEST_F(Events, EventsPostedByACallbackWaitForTheNextCall)
     EXPECT_EQ(calls().size(), 2u);
 }
 
+// What a view reports while it holds input (the program waits) is gone for
+// good: neither the value nor the event is taken once the hold ends.
+TEST_F(Events, InputReportedWhileHeldIsDropped)
+{
+    const int h = load_shown(TEST);
+    tk().hold_input(true);
+    EXPECT_LT(tk().operator_set_text(h, TEST_TEXT, "typed while waiting"), 0);
+    EXPECT_LT(tk().operator_set_number(h, TEST_SWITCH, 1), 0);
+    tk().post_event(h, TEST_BUTTON, EVENT_COMMIT);
+    EXPECT_FALSE(tk().events_pending());
+    tk().hold_input(false);
+    ProcessSystemEvents();
+    EXPECT_TRUE(calls().empty());
+    char text[64] = {};
+    int on = -1;
+    GetCtrlVal(h, TEST_TEXT, text, sizeof text);
+    GetCtrlVal(h, TEST_SWITCH, &on);
+    EXPECT_STREQ(text, "hello");
+    EXPECT_EQ(on, 0);
+
+    EXPECT_EQ(tk().operator_set_number(h, TEST_SWITCH, 1), 0);
+    tk().post_event(h, TEST_BUTTON, EVENT_COMMIT);
+    ProcessSystemEvents();
+    EXPECT_EQ(calls(), (std::vector<Call>{{h, TEST_BUTTON, EVENT_COMMIT}}));
+}
+
 TEST_F(Events, IdleCallLetsTheViewWait)
 {
     PumpView view;

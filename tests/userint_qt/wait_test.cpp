@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,15 +20,18 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -41,23 +45,33 @@ namespace {
 
 int presses = 0;
 
+int exits = 0;
+
 int pressed(int, int, int event, void*, int, int)
 {
     if (event == EVENT_COMMIT) ++presses;
     return 0;
 }
 
-const userint::CallbackRegistration registration{{"wait_test_pressed", pressed}};
+int exited(int, int, int event, void*, int, int)
+{
+    if (event == EVENT_COMMIT) ++exits;
+    return 0;
+}
+
+const userint::CallbackRegistration registration{{"wait_test_pressed", pressed},
+                                                 {"exit_wait_test", exited}};
 
 constexpr int kPanel = 7;
-enum : int { STATUS = 2, APPLY };
+enum : int { STATUS = 2, APPLY, EXIT };
 
 const char* const kResource = R"({
   "format": "kx7468 panel resources", "version": 1,
   "panels": [
     {"id": 7, "name": "WT", "title": "Busy", "controls": [
       {"id": 2, "name": "WT_STATUS", "kind": "indicator", "type": "string", "label": "Status", "default": "Idle"},
-      {"id": 3, "name": "WT_APPLY", "kind": "button", "label": "Apply", "callback": "wait_test_pressed"}
+      {"id": 3, "name": "WT_APPLY", "kind": "button", "label": "Apply", "callback": "wait_test_pressed"},
+      {"id": 4, "name": "WT_EXIT", "kind": "button", "label": "Exit", "callback": "exit_wait_test"}
     ]}
   ]
 })";
@@ -133,13 +147,15 @@ protected:
         const std::string resource = (dir_ / "wait_test.uir").string();
         std::ofstream(resource) << kResource;
         presses = 0;
+        exits = 0;
         panel_ = LoadPanel(0, resource.c_str(), kPanel);
         ASSERT_GT(panel_, 0) << userint::last_error();
         ASSERT_EQ(DisplayPanel(panel_), 0);
         window_ = view_->panel_widget(panel_);
         status_ = view_->control_widget(panel_, STATUS);
         apply_ = view_->control_widget(panel_, APPLY);
-        ASSERT_TRUE(window_ && status_ && apply_);
+        exit_ = view_->control_widget(panel_, EXIT);
+        ASSERT_TRUE(window_ && status_ && apply_ && exit_);
         settle();
     }
     void TearDown() override
@@ -178,6 +194,7 @@ protected:
     QWidget* window_ = nullptr;
     QWidget* status_ = nullptr;
     QWidget* apply_ = nullptr;
+    QWidget* exit_ = nullptr;
 };
 
 TEST_F(BusyView, DelaySleepsKeepingTheWindowPaintedAndTakesNoInput)
@@ -271,6 +288,67 @@ TEST_F(BusyView, ASilentGeneratorsReadKeepsTheWindowPaintedAndDropsClicks)
     EXPECT_EQ(presses, 0) << "input made during the read acted afterwards";
     expect_gestures_work_when_idle();
     viClose(rm);
+}
+
+// The operator's clicks, keys and close requests made through Qt while the
+// program waits (in Delay, or in a blocking read that keeps the windows
+// painted), on a panel dimmed for the wait as the sweep's is and on one left
+// as it was: none acts, during the wait or once the panel takes input again.
+TEST_F(BusyView, RealInputDuringAWaitIsDroppedNotDeferred)
+{
+    const auto gestures = [this] {
+        QTest::mouseClick(apply_, Qt::LeftButton);
+        QTest::mouseClick(exit_, Qt::LeftButton);
+        QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          exit_->mapTo(window_, exit_->rect().center()));
+        apply_->setFocus();
+        QTest::keyClick(apply_, Qt::Key_Space);
+        QTest::keyClick(window_->windowHandle(), Qt::Key_Space);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window_->windowHandle(), &close);
+    };
+    const struct {
+        const char* wait;
+        std::function<void()> run;
+    } waits[] = {
+        {"Delay", [] { EXPECT_EQ(Delay(0.2), 0); }},
+        {"blocking read",
+         [] {
+             // As the VISA wait hook calls it while a read blocks.
+             const auto end = clock_type::now() + 200ms;
+             while (clock_type::now() < end) {
+                 userint::keep_painted();
+                 std::this_thread::sleep_for(5ms);
+             }
+         }},
+    };
+    for (const auto& wait : waits)
+        for (const bool dimmed : {true, false}) {
+            SCOPED_TRACE(std::string(wait.wait) +
+                         (dimmed ? ", panel dimmed" : ", panel as it was"));
+            SetPanelAttribute(panel_, ATTR_DIMMED, dimmed ? 1 : 0);
+            bool made = false;
+            QTimer::singleShot(20, window_, [&] {
+                gestures();
+                made = true;
+            });
+            wait.run();
+            ASSERT_TRUE(made);
+            SetPanelAttribute(panel_, ATTR_DIMMED, 0);
+            settle();
+            EXPECT_EQ(presses, 0) << "an Apply made during the wait acted afterwards";
+            EXPECT_EQ(exits, 0) << "an Exit made during the wait acted afterwards";
+            presses = exits = 0;
+        }
+
+    // The same gestures do act when the program is not waiting.
+    QTest::mouseClick(apply_, Qt::LeftButton);
+    apply_->setFocus();
+    QTest::keyClick(apply_, Qt::Key_Space);
+    QTest::mouseClick(exit_, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(exits, 1);
 }
 
 }  // namespace

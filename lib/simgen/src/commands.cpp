@@ -1076,8 +1076,11 @@ const Row* find_row(const std::vector<std::string>& tokens)
 
 Next run_command(Instrument& in, Exchange& exchange, const Command& command)
 {
+    // An error entry never carries a block's bytes.
+    const std::optional<std::string> named = named_without_blocks(command);
+    const std::string_view shown = named ? std::string_view(*named) : command.text;
     auto fail = [&](int code) {
-        push_error(in.errors, in.error_limit, code, command.text);
+        push_error(in.errors, in.error_limit, code, shown);
         return Next::end_message;
     };
     std::string header = command.header;
@@ -1104,7 +1107,7 @@ Next run_command(Instrument& in, Exchange& exchange, const Command& command)
         if (parameters.size() > row->parameter_count && !row->list)
             return fail(parameter_not_allowed);
     }
-    const Context context{in, exchange, *row, command.text, parameters};
+    const Context context{in, exchange, *row, shown, parameters};
     return (is_query ? row->query : row->set)(context);
 }
 
@@ -1151,7 +1154,7 @@ std::vector<std::string> run_message(Instrument& in, std::string_view message)
         }
     }
     if (!ended && tokens.error != 0)
-        push_error(in.errors, in.error_limit, tokens.error, tokens.broken_command);
+        push_error(in.errors, in.error_limit, tokens.error, named_broken_command(tokens));
 
     // The times are checked as a set, once the whole message has run.
     for (std::size_t i = 0; i < state.channels.size() && i < before.size(); ++i) {

@@ -182,4 +182,31 @@ private:
 
 Tokens tokenize(std::string_view message) { return Reader(message).run(); }
 
+std::optional<std::string> named_without_blocks(const Command& command)
+{
+    const std::string_view text = command.text;
+    std::optional<std::string> named;
+    std::size_t done = 0;  // of `text`, copied or left out
+    for (const Parameter& p : command.parameters) {
+        if (p.kind != Parameter::Kind::block) continue;
+        // The bytes lie inside the command's text, after their "#<n><length>".
+        const auto bytes = static_cast<std::size_t>(p.value.data() - text.data());
+        const std::size_t hash = text.rfind('#', bytes);
+        if (bytes > text.size() || hash == std::string_view::npos || hash < done) continue;
+        if (!named) named.emplace();
+        named->append(text.substr(done, hash - done));
+        *named += "<block of " + std::to_string(p.value.size()) + " bytes>";
+        done = bytes + p.value.size();
+    }
+    if (named && done < text.size()) named->append(text.substr(done));
+    return named;
+}
+
+std::string named_broken_command(const Tokens& tokens)
+{
+    if (tokens.error != invalid_block) return tokens.broken_command;
+    const std::string_view text = tokens.broken_command;
+    return std::string(text.substr(0, text.find_first_of(" \t"))) + " <malformed block>";
+}
+
 }  // namespace simgen::detail

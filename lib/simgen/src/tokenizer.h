@@ -3,6 +3,7 @@
 // and a string's text may hold anything.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,5 +78,13 @@ struct Tokens {
 // Blocks are definite length, #<n><length><bytes>; one opens a parameter
 // with '#'.  Strings are "..." or '...' with the quote doubled inside.
 Tokens tokenize(std::string_view message);
+
+// How an error entry names a command that carries blocks: as sent, each
+// block told by its length instead of its bytes ("TRAC:DATA <block of 4
+// bytes>"); nullopt for a command without blocks (its text as sent).
+std::optional<std::string> named_without_blocks(const Command& command);
+// How an error entry names the command a message broke off in: a malformed
+// block by its command's header alone ("TRAC:DATA <malformed block>").
+std::string named_broken_command(const Tokens& tokens);
 
 }  // namespace simgen::detail

@@ -134,6 +134,9 @@ bool Toolkit::accepts_input(const Panel& panel) const { return impl_->accepts_in
 int Toolkit::Impl::operator_input(int handle, int control, Panel*& panel, Control*& ctrl)
 {
     if (int st = lookup(handle, control, "operator input", panel, ctrl); st < 0) return st;
+    if (inputHeld)
+        return fail(UIE_INVALID_VALUE,
+                    "operator input: " + describe(*panel, *ctrl) + " dropped, the program waits");
     if (!accepts_input(*panel))
         return fail(UIE_INVALID_VALUE,
                     "operator input: " + describe(*panel) + " is not displayed or is dimmed");
@@ -553,10 +556,15 @@ int Toolkit::operator_set_index(int panel, int control, int index)
 
 void Toolkit::post_event(int panel, int control, int event)
 {
+    if (impl_->inputHeld) return;
     impl_->events.push_back({Event{panel, control, event}, impl_->nextSeq++});
 }
 
 bool Toolkit::events_pending() const { return !impl_->events.empty(); }
+
+void Toolkit::hold_input(bool held) { impl_->inputHeld = held; }
+
+bool Toolkit::input_held() const { return impl_->inputHeld; }
 
 void Toolkit::reset()
 {
@@ -569,6 +577,7 @@ void Toolkit::reset()
             impl_->view->panel_discarded(h);
     impl_->events.clear();
     impl_->quitRequested = false;
+    impl_->inputHeld = false;
     impl_->quitCode = 0;
     impl_->busyTick = nullptr;
     impl_->lastBusyTick = -1.0;

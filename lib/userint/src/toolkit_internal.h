@@ -37,6 +37,7 @@ struct Toolkit::Impl {
     std::deque<Queued> events;
     std::uint64_t nextSeq = 0;
     bool quitRequested = false;
+    bool inputHeld = false;
     int quitCode = 0;
     BusyTick busyTick = nullptr;
     bool inBusyTick = false;

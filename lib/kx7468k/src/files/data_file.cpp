@@ -23,6 +23,34 @@ Outcome open_error(std::string what, std::string_view path)
 
 constexpr std::size_t max_token = NumberReader::max_token;
 
+// A token as a message shows it: every byte outside printable ASCII as
+// \xHH (a NUL would end the message, a byte-order mark would not be seen),
+// `"` and `\` escaped; cut after `longest` characters.
+std::string escaped(std::string_view token, std::size_t longest)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : token) {
+        const auto byte = static_cast<unsigned char>(c);
+        char piece[4] = {c};
+        std::size_t size = 1;
+        if (c == '"' || c == '\\') {
+            piece[0] = '\\';
+            piece[1] = c;
+            size = 2;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            piece[0] = '\\';
+            piece[1] = 'x';
+            piece[2] = hex[byte >> 4];
+            piece[3] = hex[byte & 0xF];
+            size = 4;
+        }
+        if (out.size() + size > longest) break;
+        out.append(piece, size);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string_view shown_name(std::string_view path)
@@ -67,7 +95,9 @@ Outcome DataFile::open(std::string_view path, std::uint64_t max_bytes)
         return {KX7468K_ERROR_FILE_OPEN, "File name holds a zero character"};
     path_.assign(path);
 
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a named pipe or a device is refused below instead of
+    // waiting in open() for a writer; cleared again for the reads.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return open_error("File not found", path);
@@ -87,6 +117,12 @@ Outcome DataFile::open(std::string_view path, std::uint64_t max_bytes)
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return open_error("Not a regular file", path);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return open_error(std::string("File cannot be opened (") + std::strerror(e) + ")", path);
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size == 0) {
@@ -134,6 +170,17 @@ bool NumberReader::refill(Outcome& outcome)
     }
     if (n == 0) eof_ = true;
     end_ += static_cast<std::size_t>(n);
+    if (!started_) {
+        started_ = true;
+        const std::string_view start(buffer_.data(), end_);
+        if (start.starts_with("\xEF\xBB\xBF")) {
+            begin_ = 3;  // UTF-8's byte-order mark
+        } else if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+            outcome = {KX7468K_ERROR_FILE_FORMAT, "Text in UTF-16 (ASCII or UTF-8 expected) in " +
+                                                      std::string(shown_name(file_.path()))};
+            return false;
+        }
+    }
     return true;
 }
 
@@ -149,7 +196,7 @@ NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
     // Skip separators, counting lines.
     for (;;) {
         while (begin_ < end_ && is_separator(buffer_[begin_])) {
-            if (buffer_[begin_] == '\n') ++line_;
+            line_ += ends_line(buffer_[begin_], after_cr_);
             ++begin_;
         }
         if (begin_ < end_) break;
@@ -172,21 +219,22 @@ NumberReader::Next NumberReader::next_carefully(double& value, Outcome& outcome)
     const char* last = buffer_.data() + stop;
     const std::string_view token(first, static_cast<std::size_t>(last - first));
     if (token.size() > max_token) {
-        outcome = format_error("Not a number (" + std::string(token.substr(0, 16)) + "...)");
+        outcome = format_error("Not a number (" + escaped(token, 16) + "...)");
         return Next::failed;
     }
     const char* digits = first;
     if (*digits == '+' && digits + 1 < last && digits[1] != '-' && digits[1] != '+') ++digits;
     const auto result = fast_float::from_chars(digits, last, value);
     if (result.ec != std::errc() || result.ptr != last) {
-        outcome = format_error("Not a number \"" + std::string(token.substr(0, 24)) + "\"");
+        outcome = format_error("Not a number \"" + escaped(token, 24) + "\"");
         return Next::failed;
     }
     if (!std::isfinite(value)) {
-        outcome = format_error("NaN or infinity \"" + std::string(token.substr(0, 24)) + "\"");
+        outcome = format_error("NaN or infinity \"" + escaped(token, 24) + "\"");
         return Next::failed;
     }
     begin_ = stop;
+    after_cr_ = false;
     return Next::number;
 }
 

@@ -77,7 +77,9 @@ struct ValueRange {
 // Decimal numbers separated by white space or commas (a run of them is one
 // separator), read through one reused buffer.  A number is anything
 // fast_float reads as a whole token, with an optional leading '+'; NaN and
-// infinity are refused.
+// infinity are refused.  The text is ASCII or UTF-8, a UTF-8 byte-order
+// mark at its start skipped; UTF-16 is refused.  Messages show a token's
+// bytes outside printable ASCII as \xHH.
 class NumberReader {
 public:
     explicit NumberReader(DataFile& file, std::size_t buffer_size = 64 * 1024);
@@ -92,8 +94,9 @@ public:
         // of the file) takes the careful way, from where this started.
         const char* const data = buffer_.data();
         std::size_t at = begin_, lines = 0;
+        bool after_cr = after_cr_;
         while (at < end_ && is_separator(data[at])) {
-            lines += data[at] == '\n';
+            lines += ends_line(data[at], after_cr);
             ++at;
         }
         if (at < end_) {
@@ -107,13 +110,15 @@ public:
                 static_cast<std::size_t>(result.ptr - first) <= max_token && std::isfinite(value)) {
                 line_ += lines;
                 token_line_ = line_;
+                after_cr_ = false;
                 begin_ = static_cast<std::size_t>(result.ptr - data);
                 return Next::number;
             }
         }
         return next_carefully(value, outcome);
     }
-    // Line of the number `next` gave last (1-based).
+    // Line of the number `next` gave last (1-based).  Lines end at CR, LF
+    // or CR LF.
     std::size_t line() const { return token_line_; }
 
     static bool is_separator(char c)
@@ -125,6 +130,14 @@ public:
     static constexpr std::size_t max_token = 256;
 
 private:
+    // Whether separator `c` ends a line; `after_cr` tells whether the one
+    // before it was a CR (the LF of a CR LF ends no second line).
+    static bool ends_line(char c, bool& after_cr)
+    {
+        const bool ends = c == '\r' || (c == '\n' && !after_cr);
+        after_cr = c == '\r';
+        return ends;
+    }
     Next next_carefully(double& value, Outcome& outcome);
     bool refill(Outcome& outcome);
     Outcome format_error(std::string what) const;
@@ -133,6 +146,8 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
+    bool started_ = false;   // the start of the file was looked at
+    bool after_cr_ = false;  // the last separator passed was a CR
     std::size_t line_ = 1, token_line_ = 1;
 };
 

@@ -33,15 +33,29 @@ std::uint32_t little_endian(const unsigned char* p)
 // libsndfile quietly plays a file cut short as a shorter one; the data
 // chunk's own length tells.  Returns the bytes it declares beyond the end
 // of the file (0 when whole or when the chunks cannot be followed: then
-// libsndfile has its say).
+// libsndfile has its say).  Every chunk before it is stepped over, however
+// many: each takes at least 8 bytes of the file, which bounds the walk, and
+// the headers are read through one window of the file.
 std::uint64_t missing_data_bytes(int fd, std::uint64_t file_size)
 {
-    unsigned char head[12];
-    if (::pread(fd, head, sizeof head, 0) != 12) return 0;
-    std::uint64_t at = 12;
-    for (int chunks = 0; chunks < 64 && at + 8 <= file_size; ++chunks) {
-        unsigned char chunk[8];
-        if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(at)) != 8) return 0;
+    constexpr std::size_t window_size = 64 * 1024;
+    std::vector<unsigned char> window(window_size);
+    std::uint64_t window_start = 0, window_end = 0;
+    // The 8 bytes at `at`, through the window; nullptr when they cannot be read.
+    const auto header_at = [&](std::uint64_t at) -> const unsigned char* {
+        if (at < window_start || at + 8 > window_end) {
+            const ssize_t n = ::pread(fd, window.data(), window.size(), static_cast<off_t>(at));
+            if (n < 8) return nullptr;
+            window_start = at;
+            window_end = at + static_cast<std::uint64_t>(n);
+        }
+        return window.data() + (at - window_start);
+    };
+    const unsigned char* head = header_at(0);
+    if (!head || file_size < 12) return 0;
+    for (std::uint64_t at = 12; at + 8 <= file_size;) {
+        const unsigned char* chunk = header_at(at);
+        if (!chunk) return 0;
         const std::uint64_t length = little_endian(chunk + 4);
         if (std::string_view(reinterpret_cast<const char*>(chunk), 4) == "data") {
             const std::uint64_t end = at + 8 + length;

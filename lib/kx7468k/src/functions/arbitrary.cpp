@@ -20,17 +20,24 @@ constexpr long long max_segment = int16_max;
 // A point in the range of a block the link may send.
 constexpr long long max_points = static_cast<long long>(max_block_length / 2);
 
-// The model's waveform memory; a model not in the table has the most.
-long long memory_points(Link& link)
+// The model's limits; a model not in the table has the most of each.
+struct Limits {
+    long long memory_points = 0;
+    long long segments = 0;
+};
+
+Limits model_limits(Link& link)
 {
     if (!Sessions::model(link.session())) identify(link, false);
-    long long most = 0;
-    for (const ModelRow& row : model_table())
-        most = std::max(most, row.memory_points);
     const auto model = Sessions::model(link.session());
-    if (!model) return most;
-    const ModelRow* row = find_model(*model);
-    return row ? row->memory_points : most;
+    const ModelRow* row = model ? find_model(*model) : nullptr;
+    if (row) return {row->memory_points, row->segments};
+    Limits most;
+    for (const ModelRow& r : model_table()) {
+        most.memory_points = std::max(most.memory_points, r.memory_points);
+        most.segments = std::max<long long>(most.segments, r.segments);
+    }
+    return most;
 }
 
 ViStatus select_segment(Link& link, ViInt16 segment)
@@ -112,6 +119,18 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
             if (!fileName) return KX7468K_ERROR_PARAMETER3;
             if (points < 1 || points > max_points) return KX7468K_ERROR_PARAMETER4;
             return on_session(session, [&](Link& link) -> ViStatus {
+                // What the model cannot hold is refused before anything is
+                // sent, so the selected segment stays where it was.
+                const Limits limits = model_limits(link);
+                if (segment > limits.segments)
+                    return link.fail(KX7468K_ERROR_PARAMETER2,
+                                     "Segment " + format_integer(segment) + " out of range 1.." +
+                                         format_integer(limits.segments));
+                if (points > limits.memory_points)
+                    return link.fail(KX7468K_ERROR_PARAMETER4,
+                                     format_integer(points) +
+                                         " points, more than the memory holds (" +
+                                         format_integer(limits.memory_points) + " points)");
                 const auto count = static_cast<std::size_t>(points);
                 files::DataFile file;
                 files::Outcome outcome = file.open(fileName, files::max_bytes_for_numbers(count));
@@ -122,8 +141,20 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
                     file, count, {-1.0, 1.0, "value"},
                     [&](std::size_t i, double v) { files::put_code(codes, i, files::code_of(v)); });
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));
+                // Only the generator knows whether the segment is defined and
+                // long enough: when it refuses the data, the segment selected
+                // before is selected again.
+                ViInt16 selected = 0;
+                KX_TRY(link.get_integer(cmd::trace_select, selected, 1, max_segment));
                 KX_TRY(select_segment(link, segment));
-                return link.send_block(message);
+                const ViStatus status = link.send_block(message);
+                if (status == KX7468K_ERROR_INSTRUMENT && selected != segment) {
+                    // The refusal stays the reported failure.
+                    const auto refusal = Sessions::failure_text(link.session(), status);
+                    select_segment(link, selected);
+                    if (refusal) link.fail(status, *refusal);
+                }
+                return status;
             });
         },
         no_outputs);
@@ -137,7 +168,7 @@ ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViCo
             if (segment < 1) return KX7468K_ERROR_PARAMETER2;
             if (!fileName) return KX7468K_ERROR_PARAMETER3;
             return on_session(session, [&](Link& link) -> ViStatus {
-                const auto memory = static_cast<std::uint64_t>(memory_points(link));
+                const auto memory = static_cast<std::uint64_t>(model_limits(link).memory_points);
                 files::WaveFile wave;
                 files::Outcome outcome = wave.open(fileName, memory);
                 if (!outcome.ok()) return file_failure(link, std::move(outcome));

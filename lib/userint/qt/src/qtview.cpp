@@ -3,6 +3,7 @@
 #include "adapters.h"
 #include "number_field.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -472,21 +473,32 @@ struct QtView::Impl {
     // the windows painted) operator input is dropped: a click made then
     // must not act once the program is back.  Input that arrived meanwhile
     // is only taken out of Qt's queues when the program next turns to its
-    // event loop, so the blocker stays installed until then.
+    // event loop, so the blocker stays installed until then.  The toolkit
+    // holds input too, for what reaches it other than as an input event (a
+    // close request from the title bar).
     void block_input()
     {
         if (inputBlocked) return;
         QCoreApplication::instance()->installEventFilter(&blocker);
+        Toolkit::instance().hold_input(true);
         inputBlocked = true;
     }
     void unblock_input()
     {
         if (!inputBlocked) return;
-        // What is still queued goes to the blocker.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // What is still queued goes to the blocker.  A window system may
+        // hand its input on in steps (read, then delivered), so this goes on
+        // while there is something to handle.
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        for (int round = 0; round < kDrainRounds; ++round) {
+            QCoreApplication::sendPostedEvents();
+            if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents)) break;
+        }
         QCoreApplication::instance()->removeEventFilter(&blocker);
+        Toolkit::instance().hold_input(false);
         inputBlocked = false;
     }
+    static constexpr int kDrainRounds = 16;
     InputBlocker blocker;
     bool inputBlocked = false;
 
@@ -527,7 +539,10 @@ QtView::QtView()
 
 QtView::~QtView()
 {
-    if (impl_->inputBlocked) QCoreApplication::instance()->removeEventFilter(&impl_->blocker);
+    if (impl_->inputBlocked) {
+        QCoreApplication::instance()->removeEventFilter(&impl_->blocker);
+        Toolkit::instance().hold_input(false);
+    }
     if (impl_->cursorOverridden) QApplication::restoreOverrideCursor();
     while (!impl_->panels.empty())
         impl_->forget(impl_->panels.begin()->first);
