@@ -68,8 +68,10 @@ bool names_unit(std::string_view typed, std::string_view unit)
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -90,7 +92,8 @@ std::string fixed(double value, int decimals)
     if (ec != std::errc{}) return "?";
     std::string out(buffer.data(), end);
     if (out.find('.') != std::string::npos) {
-        while (out.back() == '0') out.pop_back();
+        while (out.back() == '0')
+            out.pop_back();
         if (out.back() == '.') out.pop_back();
     }
     if (out == "-0") out = "0";
@@ -120,8 +123,8 @@ std::optional<double> parse_quantity(std::string_view text, std::string_view uni
     if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.'))
         return std::nullopt;
     double value = 0;
-    auto [rest, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::general);
+    auto [rest, ec] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec != std::errc{} || !std::isfinite(value)) return std::nullopt;
     std::string_view suffix = trim(text.substr(static_cast<size_t>(rest - text.data())));
 

@@ -50,15 +50,14 @@ public:
         this->setKeyboardTracking(false);
         this->setAccelerated(true);
         this->setSingleStep(static_cast<T>(spec_.step > 0 ? spec_.step : 1));
-        if constexpr (std::is_same_v<T, double>) this->setDecimals(spec_.whole ? 0 : spec_.decimals);
-        QObject::connect(this->lineEdit(), &QLineEdit::textChanged, this,
-                         [this] { show_state(); });
+        if constexpr (std::is_same_v<T, double>)
+            this->setDecimals(spec_.whole ? 0 : spec_.decimals);
+        QObject::connect(this->lineEdit(), &QLineEdit::textChanged, this, [this] { show_state(); });
         QObject::connect(this, &QAbstractSpinBox::editingFinished, this, [this] { show_state(); });
-        QObject::connect(this, &Base::valueChanged, this,
-                         [this](T v) {
-                             show_state();
-                             commit_(static_cast<double>(v));
-                         });
+        QObject::connect(this, &Base::valueChanged, this, [this](T v) {
+            show_state();
+            commit_(static_cast<double>(v));
+        });
     }
 
     QValidator::State validate(QString& text, int&) const override
@@ -117,8 +116,9 @@ protected:
     {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
             fault(this->text()) != Fault::None) {
-            say_in_status_line(this, spec_.caption + QStringLiteral(": allowed ") + range_text() +
-                                         (spec_.whole ? QStringLiteral(", whole numbers") : QString()));
+            say_in_status_line(this,
+                               spec_.caption + QStringLiteral(": allowed ") + range_text() +
+                                   (spec_.whole ? QStringLiteral(", whole numbers") : QString()));
             e->accept();
             return;
         }
@@ -128,7 +128,8 @@ protected:
 private:
     QSize capped(QSize s) const
     {
-        const int widest = this->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0'))) + 40;
+        const int widest =
+            this->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0'))) + 40;
         s.setWidth(std::min(s.width(), widest));
         return s;
     }

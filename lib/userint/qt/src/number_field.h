@@ -21,7 +21,7 @@ struct NumberFieldSpec {
     int decimals = 0;    // shown and kept decimals of the unit; 0 for whole numbers
     bool whole = false;  // integer data type
     double step = 1;
-    QString caption;     // names the field in what the status line says
+    QString caption;  // names the field in what the status line says
 };
 
 // A spin box of the right kind: a QSpinBox for whole numbers that fit an
