@@ -4,8 +4,8 @@
 #include "visa.h"
 
 #include "check.h"
+#include "codes.h"
 
-inline constexpr ViInt16 ARBITRARY_MODE = 1;
 // These panels go on talking to the generator after a failed call.
 inline constexpr CursorAfterReport ARB_CURSOR = CursorAfterReport::BackOn;
 

@@ -3,6 +3,7 @@
 // are deleted; and the generator's active segment.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -129,10 +130,10 @@ int set_active_segment(FP_CALLBACK_ARGS)
     if (!demo_mode) {
         check(kx7468k_set_active_segment(instrument_session, n), "Set Active Segment error",
               "setting active segment", LEAVE_OFF);
-        check(kx7468k_select_waveform_mode(instrument_session, 1), "Select Waveform Mode Error",
-              "setting waveform mode to ARB", LEAVE_OFF);
+        check(kx7468k_select_waveform_mode(instrument_session, ARBITRARY_MODE),
+              "Select Waveform Mode Error", "setting waveform mode to ARB", LEAVE_OFF);
     }
-    current_function_mode = 1;
+    current_function_mode = ARBITRARY_MODE;
     current_segment_number = n;
     char text[64];
     std::snprintf(text, sizeof text, "Active segment %d was select", n);

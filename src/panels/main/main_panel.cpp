@@ -1,6 +1,7 @@
 #include "main_panel.h"
 
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -10,42 +11,15 @@
 #include "settings.h"
 #include "start_values.h"
 
-#include <cstdio>
-#include <iterator>
-
 int main_panel = 0;
 
 namespace {
 
-struct ListEntry {
-    const char* label;
-    int value;
-};
-
-constexpr ListEntry FUNCTION_MODES[] = {
-    {"STANDARD", 0},   {"ARBITRARY", 1},     {"SWEEP", 2},      {"SEQUENCE", 3},
-    {"MODULATION", 4}, {"DIGITAL PULSE", 5}, {"HALF CYCLE", 6}, {"COUNTER", 7},
-};
-// The older models stop before MODULATION.
-constexpr int OLDER_MODEL_FUNCTION_MODES = 4;
-
-constexpr ListEntry STANDARD_WAVEFORMS[] = {
-    {"Sine", 1}, {"Triangle", 2}, {"Square", 3},      {"Pulse", 4}, {"Ramp", 5},
-    {"Sinc", 6}, {"Gaussian", 7}, {"Exponential", 8}, {"DC", 9},
-};
-
-constexpr ListEntry MODULATION_TYPES[] = {
-    {"OFF", 0}, {"AM", 1},   {"FM", 2},   {"SWEEP", 3}, {"FSK", 4},     {"ASK", 5},
-    {"PSK", 6}, {"FHOP", 7}, {"AHOP", 8}, {"3D", 9},    {"ARB.AM", 10},
-};
-constexpr ListEntry OLDER_MODEL_MODULATION_TYPES[] = {{"AM", 1}};
-
-template <std::size_t N>
-void fill_list(int control, const ListEntry (&entries)[N], std::size_t count, int selected)
+void fill_list(int control, CodeRows rows, int selected)
 {
     ClearListCtrl(main_panel, control);
-    for (std::size_t i = 0; i < count; ++i)
-        InsertListItem(main_panel, control, -1, entries[i].label, entries[i].value);
+    for (const CodeRow& row : rows)
+        InsertListItem(main_panel, control, -1, row.label, row.code);
     SetCtrlVal(main_panel, control, selected);
     SetCtrlAttribute(main_panel, control, ATTR_DIMMED, 0);
 }
@@ -58,8 +32,8 @@ void dim_and_clear_waveforms()
 
 // The standard and modulation modes refill the waveform list instead of
 // opening a panel.
-FP_REGISTER_LIST_FILLER(standard_mode, 0, insert_standard_waveforms);
-FP_REGISTER_LIST_FILLER(modulation_mode, 4, insert_modulation_waveforms);
+FP_REGISTER_LIST_FILLER(standard_mode, STANDARD_MODE, insert_standard_waveforms);
+FP_REGISTER_LIST_FILLER(modulation_mode, MODULATION_MODE, insert_modulation_waveforms);
 
 void restore_main_panel_start_values() { main_panel = 0; }
 FP_REGISTER_START_VALUES(main_panel, restore_main_panel_start_values);
@@ -121,22 +95,22 @@ int query_present_setup()
 void set_values_main_panel()
 {
     switch (current_function_mode) {
-    case 0:
+    case STANDARD_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         SetCtrlAttribute(main_panel, MAIN_WAVEFORM, ATTR_DIMMED, 0);
         insert_standard_waveforms();
         break;
-    case 4:
+    case MODULATION_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         dim_and_clear_waveforms();
         insert_modulation_waveforms();
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
+    case ARBITRARY_MODE:
+    case SWEEP_MODE:
+    case SEQUENCE_MODE:
+    case DIGITAL_PULSE_MODE:
+    case HALF_CYCLE_MODE:
+    case COUNTER_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         dim_and_clear_waveforms();
         break;
@@ -157,24 +131,22 @@ void set_values_main_panel()
 
 void insert_function_mode()
 {
-    fill_list(MAIN_FUNCTION_MODE, FUNCTION_MODES,
-              is_older_model() ? OLDER_MODEL_FUNCTION_MODES : std::size(FUNCTION_MODES),
+    fill_list(MAIN_FUNCTION_MODE,
+              is_older_model() ? OLDER_MODEL_FUNCTION_MODE_ROWS : CodeRows(FUNCTION_MODE_ROWS),
               current_function_mode);
 }
 
 void insert_standard_waveforms()
 {
-    fill_list(MAIN_WAVEFORM, STANDARD_WAVEFORMS, std::size(STANDARD_WAVEFORMS), current_waveform);
+    fill_list(MAIN_WAVEFORM, STANDARD_WAVEFORM_ROWS, current_waveform);
 }
 
 void insert_modulation_waveforms()
 {
-    if (is_older_model())
-        fill_list(MAIN_WAVEFORM, OLDER_MODEL_MODULATION_TYPES,
-                  std::size(OLDER_MODEL_MODULATION_TYPES), current_modulation_type);
-    else
-        fill_list(MAIN_WAVEFORM, MODULATION_TYPES, std::size(MODULATION_TYPES),
-                  current_modulation_type);
+    fill_list(MAIN_WAVEFORM,
+              is_older_model() ? CodeRows(OLDER_MODEL_MODULATION_TYPE_ROWS)
+                               : CodeRows(MODULATION_TYPE_ROWS),
+              current_modulation_type);
 }
 
 int select_function_mode(FP_CALLBACK_ARGS)
@@ -204,8 +176,8 @@ int select_waveform(FP_CALLBACK_ARGS)
 
     // The list shows standard waveforms in the standard mode and modulation
     // types in the modulation mode; in any other mode it opens nothing.
-    if (mode != 0 && mode != 4) return 0;
-    const DispatchList list = mode == 0 ? STANDARD_WAVEFORM_LIST : MODULATION_TYPE_LIST;
+    if (mode != STANDARD_MODE && mode != MODULATION_MODE) return 0;
+    const DispatchList list = mode == STANDARD_MODE ? STANDARD_WAVEFORM_LIST : MODULATION_TYPE_LIST;
     if (is_dispatch_row(list, value)) {
         open_dispatched_panel(list, value);
         query_present_setup();

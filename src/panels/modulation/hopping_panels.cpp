@@ -3,6 +3,7 @@
 // is asked last.  The 3D panel sends its marker before its sample rate.
 #include "hopping_panels.h"
 
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -15,10 +16,6 @@ FP_DEFINE_PANEL_LIFECYCLE(AHOP, exit_AHOP_panel);
 FP_DEFINE_PANEL_LIFECYCLE(3D, exit_3D_panel);
 
 namespace {
-
-constexpr ViInt16 TYPE_FHOP = 7;
-constexpr ViInt16 TYPE_AHOP = 8;
-constexpr ViInt16 TYPE_3D = 9;
 
 // ---------------------------------------------------------------------------
 // Frequency hopping

@@ -7,6 +7,7 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "settings.h"
 #include "visa.h"
@@ -15,8 +16,6 @@
 // call, so the busy cursor comes back on after each report.
 inline constexpr CursorAfterReport MODULATION_CURSOR = CursorAfterReport::BackOn;
 
-inline constexpr ViInt16 MODULATION_MODE = 4;
-inline constexpr ViInt16 ARBITRARY_MODE = 1;
 // The panels with a data-file box give the focus to control 3 on apply.
 inline constexpr int DATA_FILE_FOCUS = 3;
 

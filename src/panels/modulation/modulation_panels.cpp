@@ -4,6 +4,7 @@
 // mode, type, carrier); each is a TypedKind row.
 #include "modulation_panels.h"
 
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -21,16 +22,6 @@ FP_DEFINE_PANEL_LIFECYCLE(ASK, exit_ASK_panel);
 FP_DEFINE_PANEL_LIFECYCLE(PSK, exit_PSK_panel);
 
 namespace {
-
-enum ModulationType : ViInt16 {
-    TYPE_OFF = 0,
-    TYPE_AM = 1,
-    TYPE_FM = 2,
-    TYPE_FSK = 4,
-    TYPE_ASK = 5,
-    TYPE_PSK = 6,
-    TYPE_ARB_AM = 10,
-};
 
 // ---------------------------------------------------------------------------
 // Modulation off: the carrier alone.

@@ -7,6 +7,7 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -25,9 +26,6 @@ FP_DEFINE_PANEL_LIFECYCLE(sweep, exit_sweep_panel);
 
 namespace {
 
-constexpr ViInt16 STANDARD_MODE = 0;
-constexpr ViInt16 SWEEP_MODE = 2;
-constexpr ViInt16 SWEEP_MODULATION_TYPE = 3;
 constexpr auto LEAVE_OFF = CursorAfterReport::LeaveOff;
 constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
@@ -217,7 +215,7 @@ int apply_sweep(FP_CALLBACK_ARGS)
 
     current_function_mode = SWEEP_MODE;
     store_entered(SWEEP_ROWS, entered);
-    if (!is_older_model()) current_modulation_type = SWEEP_MODULATION_TYPE;
+    if (!is_older_model()) current_modulation_type = TYPE_SWEEP;
 
     discard_sweep_wait();
     SetPanelAttribute(sweep_panel, ATTR_DIMMED, 0);
@@ -227,5 +225,5 @@ int apply_sweep(FP_CALLBACK_ARGS)
 }
 
 FP_REGISTER_PANEL_OPENER(sweep_mode, FUNCTION_MODE_LIST, SWEEP_MODE, sweep_mod_panel);
-FP_REGISTER_PANEL_OPENER(sweep_type, MODULATION_TYPE_LIST, SWEEP_MODULATION_TYPE, sweep_mod_panel);
+FP_REGISTER_PANEL_OPENER(sweep_type, MODULATION_TYPE_LIST, TYPE_SWEEP, sweep_mod_panel);
 FP_REGISTER_CALLBACKS(sweep_callbacks, {"apply_sweep", apply_sweep});

@@ -5,6 +5,7 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "kx7468fp.h"
@@ -219,7 +220,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
                                                        offset, advance),
                       "Output Sequence Waveform Error", "output sequence", LEAVE_OFF))
                 return 0;
-            if (check(kx7468k_select_waveform_mode(instrument_session, 3),
+            if (check(kx7468k_select_waveform_mode(instrument_session, SEQUENCE_MODE),
                       "Select Function Mode Sequence Error", "selecting the sequence mode",
                       LEAVE_OFF))
                 return 0;
@@ -236,7 +237,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
     current_offset = offset;
     current_sclock = sclock;
     current_active_sequence = active;
-    current_function_mode = 3;
+    current_function_mode = SEQUENCE_MODE;
     SetWaitCursor(0);
     return 0;
 }
@@ -288,7 +289,7 @@ int set_active_sequence(FP_CALLBACK_ARGS)
     return 0;
 }
 
-FP_REGISTER_PANEL_OPENER(sequence, FUNCTION_MODE_LIST, 3, seq_panel);
+FP_REGISTER_PANEL_OPENER(sequence, FUNCTION_MODE_LIST, SEQUENCE_MODE, seq_panel);
 
 FP_REGISTER_CALLBACKS(sequence_callbacks, {"update_sequence", update_sequence},
                       {"update_segment", update_segment}, {"update_repeat", update_repeat},

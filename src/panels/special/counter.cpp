@@ -2,6 +2,7 @@
 // counter's reset behind a confirmation.  Neither callback moves the focus.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "kx7468fp.h"
@@ -15,7 +16,6 @@ FP_DEFINE_PANEL_LIFECYCLE(counter, exit_counter_panel);
 
 namespace {
 
-constexpr ViInt16 COUNTER_MODE = 7;
 constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding COUNTER_ROWS[] = {{COUNTER_FUNCTION, current_counter_function},

@@ -4,6 +4,7 @@
 // times are not compared with each other: the generator is the check.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -18,7 +19,6 @@ FP_DEFINE_PANEL_LIFECYCLE(dpulse, exit_dpulse_panel);
 
 namespace {
 
-constexpr ViInt16 DIGITAL_PULSE_MODE = 5;
 constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 // The apply reads the first nine; the double-pulse switch, last, is shown only.

@@ -2,6 +2,7 @@
 // frequency and start phase.  The generator is the only range check.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -16,7 +17,6 @@ FP_DEFINE_PANEL_LIFECYCLE(half, exit_halfcycle_panel);
 
 namespace {
 
-constexpr ViInt16 HALF_CYCLE_MODE = 6;
 constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding HALF_ROWS[] = {{HALF_SHAPE, current_half_shape},

@@ -7,6 +7,7 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -30,21 +31,8 @@ FP_DEFINE_PANEL_LIFECYCLE(dc, exit_dc_panel);
 
 namespace {
 
-constexpr ViInt16 STANDARD_MODE = 0;
 constexpr const char* STATUS_PHRASE = "reading frequency, amplitude, &offset";
 constexpr double MAX_PERCENT_SUM = 100.0;
-
-enum WaveformCode : ViInt16 {
-    WAVE_SINE = 1,
-    WAVE_TRIANGLE = 2,
-    WAVE_SQUARE = 3,
-    WAVE_PULSE = 4,
-    WAVE_RAMP = 5,
-    WAVE_SINC = 6,
-    WAVE_GAUSSIAN = 7,
-    WAVE_EXPONENTIAL = 8,
-    WAVE_DC = 9,
-};
 
 // One standard waveform panel.  `query` and `program` run unless in the
 // demonstration, with the busy cursor on.
@@ -58,7 +46,7 @@ struct WaveformPanel {
     void (*show)(int panel);                        // opening: model-dependent dimming, or none
     bool (*refuse)(const EnteredValues& entered);   // the waveform's own check, or none
     void (*program)(const EnteredValues& entered);  // apply: the driver calls, in order
-    WaveformCode code;
+    StandardWaveform code;
 };
 
 int open_waveform_panel(const WaveformPanel& wave)
