@@ -7,6 +7,7 @@
 #include "check.h"
 #include "connection.h"
 #include "dispatch.h"
+#include "file_names.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -16,7 +17,7 @@
 #include "settings.h"
 #include "standard_panels.h"
 
-#include <cstring>
+#include <string>
 
 FP_DEFINE_PANEL_LIFECYCLE2(arbitrary, arb, exit_arb_panel);
 FP_DEFINE_PANEL_LIFECYCLE(delete, exit_delete_panel);
@@ -24,6 +25,14 @@ FP_DEFINE_PANEL_LIFECYCLE(delete, exit_delete_panel);
 namespace {
 
 // The file name is read apart (read_file_name), so it is not cut.
+const DataFile ASCII_FILE = {
+    .box = ARB_FILE_NAME,
+    .extension = ".asc",
+    .fileTypes = "ASCII Waveform Files",
+    .remembered = current_ascii_filename,
+    .folder = "waveforms",
+    .title = "Browse for ASCII Data File",
+};
 const Binding ARB_ROWS[] = {{ARB_SCLK_SOURCE, current_sclock_source},
                             {ARB_POINTS, current_ascii_num_points},
                             {ARB_SEGMENT, current_segment_number},
@@ -70,7 +79,7 @@ int user()
         query_arbitrary_settings(current_ascii_resolution);
         SetWaitCursor(0);
     }
-    SetCtrlVal(waveform_panel, ARB_FILE_NAME, current_ascii_filename);
+    show_file_name(waveform_panel, ASCII_FILE);
     show_settings(waveform_panel, ARB_ROWS);
     SetCtrlAttribute(waveform_panel, ARB_POINTS, ATTR_MIN_VALUE,
                      current_format_mode != 0 ? MIN_POINTS_FORMAT_MODE : MIN_POINTS);
@@ -91,9 +100,8 @@ int send_arb_segment(FP_CALLBACK_ARGS)
 
     EnteredValues entered;
     read_controls(panel, ARB_ROWS, entered);
-    char name[SETTING_TEXT_LEN];
-    if (!read_file_name(panel, ARB_FILE_NAME, name)) return 0;
-    if (!check_extension(name, ".asc", ".ASC")) return 0;
+    std::string name;
+    if (read_file_name(panel, ASCII_FILE, name) == FileNameCheck::Refused) return 0;
     const double amplitude = entered.real64(ARB_AMPL);
     const double offset = entered.real64(ARB_OFFSET);
     if (validate_params(amplitude, offset) < 0) return 0;
@@ -102,7 +110,7 @@ int send_arb_segment(FP_CALLBACK_ARGS)
     const ViInt32 points = entered.int32(ARB_POINTS);
     if (!demo_mode) {
         SetWaitCursor(1);
-        if (name[0] != '\0') {
+        if (!name.empty()) {
             check(kx7468k_define_arb_segment(instrument_session, segment, points),
                   "Define Segment Error", "defining arbitrary segment", ARB_CURSOR);
             if (!is_older_model()) {
@@ -114,7 +122,7 @@ int send_arb_segment(FP_CALLBACK_ARGS)
                         instrument_session, static_cast<ViUInt16>(entered.int16(ARB_SHARED_FLAG))),
                     "Set Shared Flag Error", "setting shared flag", ARB_CURSOR);
             }
-            check(kx7468k_load_ascii_file(instrument_session, segment, name, points),
+            check(kx7468k_load_ascii_file(instrument_session, segment, name.c_str(), points),
                   "ASCII Load Error", "loading ASCII file", ARB_CURSOR);
             check(kx7468k_output_arb_waveform(instrument_session, segment, entered.real64(ARB_SCLK),
                                               amplitude, offset, entered.int16(ARB_SCLK_SOURCE)),
@@ -125,13 +133,15 @@ int send_arb_segment(FP_CALLBACK_ARGS)
         SetWaitCursor(0);
     }
     current_function_mode = ARBITRARY_MODE;
-    if (name[0] != '\0') {
+    if (!name.empty()) {
         store_entered(ARB_ROWS, entered);
-        std::memcpy(current_ascii_filename, name, sizeof name);
+        remember_file_name(ASCII_FILE, name);
     }
     SetWaitCursor(0);
     return 0;
 }
+
+int choose_ascii_file(FP_CALLBACK_ARGS) { return choose_data_file(ASCII_FILE, panel, event); }
 
 int select_delete_segments(FP_CALLBACK_ARGS)
 {
@@ -174,6 +184,7 @@ int delete_all_segments(FP_CALLBACK_ARGS)
 }
 
 FP_REGISTER_CALLBACKS(arb_panel_callbacks, {"send_arb_segment", send_arb_segment},
+                      {"choose_ascii_file", choose_ascii_file},
                       {"select_delete_segments", select_delete_segments},
                       {"delete_segments", delete_segments},
                       {"delete_all_segments", delete_all_segments});

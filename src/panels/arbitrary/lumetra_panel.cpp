@@ -5,6 +5,7 @@
 #include "binding.h"
 #include "check.h"
 #include "connection.h"
+#include "file_names.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -14,13 +15,21 @@
 #include "settings.h"
 #include "standard_panels.h"
 
-#include <cstring>
+#include <string>
 
 FP_DEFINE_PANEL_LIFECYCLE(lumetra, exit_lumetra_panel);
 
 namespace {
 
 // The file name is read apart (read_file_name), so it is not cut.
+const DataFile LUMETRA_FILE = {
+    .box = LUMETRA_FILE_NAME,
+    .extension = ".wav",
+    .fileTypes = "Lumetra Waveform Files",
+    .remembered = current_lumetra_filename,
+    .folder = "waveforms",
+    .title = "Browse for Lumetra Waveform File",
+};
 const Binding LUMETRA_ROWS[] = {{LUMETRA_SCLK_SOURCE, current_sclock_source},
                                 {LUMETRA_SEGMENT, current_segment_number},
                                 {LUMETRA_SCLK, current_sclock},
@@ -40,7 +49,7 @@ int lumetra_file_support(FP_CALLBACK_ARGS)
             query_arbitrary_settings(current_lumetra_resolution);
             SetWaitCursor(0);
         }
-        SetCtrlVal(setup_panel, LUMETRA_FILE_NAME, current_lumetra_filename);
+        show_file_name(setup_panel, LUMETRA_FILE);
         show_settings(setup_panel, LUMETRA_ROWS);
         const int dimmed = is_older_model() ? 1 : 0;
         SetCtrlAttribute(setup_panel, LUMETRA_RESOLUTION, ATTR_DIMMED, dimmed);
@@ -59,9 +68,8 @@ int apply_lumetra_file(FP_CALLBACK_ARGS)
 
     EnteredValues entered;
     read_controls(panel, LUMETRA_ROWS, entered);
-    char name[SETTING_TEXT_LEN];
-    if (!read_file_name(panel, LUMETRA_FILE_NAME, name)) return 0;
-    if (!check_extension(name, ".wav", ".WAV")) return 0;
+    std::string name;
+    if (read_file_name(panel, LUMETRA_FILE, name) == FileNameCheck::Refused) return 0;
     const double amplitude = entered.real64(LUMETRA_AMPL);
     const double offset = entered.real64(LUMETRA_OFFSET);
     if (validate_params(amplitude, offset) < 0) return 0;
@@ -69,7 +77,7 @@ int apply_lumetra_file(FP_CALLBACK_ARGS)
     const ViInt16 segment = entered.int16(LUMETRA_SEGMENT);
     if (!demo_mode) {
         SetWaitCursor(1);
-        if (name[0] != '\0') {
+        if (!name.empty()) {
             if (!is_older_model()) {
                 check(kx7468k_set_wave_resolution(
                           instrument_session,
@@ -80,7 +88,7 @@ int apply_lumetra_file(FP_CALLBACK_ARGS)
                           static_cast<ViUInt16>(entered.int16(LUMETRA_SHARED_FLAG))),
                       "Set Shared Flag Error", "setting shared flag", ARB_CURSOR);
             }
-            check(kx7468k_load_lumetra_wave_file(instrument_session, segment, name),
+            check(kx7468k_load_lumetra_wave_file(instrument_session, segment, name.c_str()),
                   "Lumetra File Load Error", "loading Lumetra \".WAV\" file", ARB_CURSOR);
             check(kx7468k_output_arb_waveform(instrument_session, segment,
                                               entered.real64(LUMETRA_SCLK), amplitude, offset,
@@ -92,13 +100,16 @@ int apply_lumetra_file(FP_CALLBACK_ARGS)
         SetWaitCursor(0);
     }
     current_function_mode = ARBITRARY_MODE;
-    if (name[0] != '\0') {
+    if (!name.empty()) {
         store_entered(LUMETRA_ROWS, entered);
-        std::memcpy(current_lumetra_filename, name, sizeof name);
+        remember_file_name(LUMETRA_FILE, name);
     }
     SetWaitCursor(0);
     return 0;
 }
 
+int choose_lumetra_file(FP_CALLBACK_ARGS) { return choose_data_file(LUMETRA_FILE, panel, event); }
+
 FP_REGISTER_CALLBACKS(lumetra_panel_callbacks, {"lumetra_file_support", lumetra_file_support},
+                      {"choose_lumetra_file", choose_lumetra_file},
                       {"apply_lumetra_file", apply_lumetra_file});

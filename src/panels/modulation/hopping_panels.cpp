@@ -26,14 +26,15 @@ const Binding FHOP_ROWS[] = {{FHOP_DWELL_MODE, current_FHOP_dwell_mode},
                              {FHOP_DWELL_TIME, current_FHOP_dwell_time},
                              {FHOP_CARRIER_FREQ, current_carrier_frequency}};
 const DataFile FHOP_FILE = {
-    FHOP_FILE_NAME,
-    ".hop",
-    "The file name does not include a \".HOP or HPF\" extension.  The file name is not "
-    "recognized.",
-    current_fhop_filename,
-    "Browse for FHOP Data File",
-    "FHOP Variable Data Files (*.hop); FHOP Fix Data Files(*.hpf)",
-    ".hpf"};
+    .box = FHOP_FILE_NAME,
+    .extension = ".hop",
+    .fileTypes = "FHOP Variable Data Files",
+    .remembered = current_fhop_filename,
+    .folder = "modulation files",
+    .title = "Browse for FHOP Data File",
+    .otherExtension = ".hpf",
+    .otherFileTypes = "FHOP Fix Data Files",
+};
 constexpr TypedKind FHOP_KIND = {
     .type = TYPE_FHOP,
     .carrierFirst = false,
@@ -76,14 +77,15 @@ const Binding AHOP_ROWS[] = {{AHOP_DWELL_MODE, current_AHOP_dwell_mode},
                              {AHOP_DWELL_TIME, current_AHOP_dwell_time},
                              {AHOP_CARRIER_FREQ, current_carrier_frequency}};
 const DataFile AHOP_FILE = {
-    AHOP_FILE_NAME,
-    ".ahpv",
-    "The file name does not include a \".AHPV or AHPF\" extension.  The file name is not "
-    "recognized.",
-    current_ahop_filename,
-    "Browse for AHOP Data File",
-    "AHOP Variable Data Files (*.ahpv); AHOP Fix Data Files(*.ahpf)",
-    ".ahpf"};
+    .box = AHOP_FILE_NAME,
+    .extension = ".ahpv",
+    .fileTypes = "AHOP Variable Data Files",
+    .remembered = current_ahop_filename,
+    .folder = "modulation files",
+    .title = "Browse for AHOP Data File",
+    .otherExtension = ".ahpf",
+    .otherFileTypes = "AHOP Fix Data Files",
+};
 constexpr TypedKind AHOP_KIND = {
     .type = TYPE_AHOP,
     .carrierFirst = false,
@@ -166,8 +168,8 @@ int apply_FHOP(FP_CALLBACK_ARGS) { return apply_modulation_panel(FHOP_PANEL, pan
 int apply_AHOP(FP_CALLBACK_ARGS) { return apply_modulation_panel(AHOP_PANEL, panel, event); }
 int apply_3D(FP_CALLBACK_ARGS) { return apply_modulation_panel(MOD3D_PANEL, panel, event); }
 
-int choose_fhop_file(FP_CALLBACK_ARGS) { return browse_data_file(FHOP_FILE, panel, event); }
-int choose_ahop_file(FP_CALLBACK_ARGS) { return browse_data_file(AHOP_FILE, panel, event); }
+int choose_fhop_file(FP_CALLBACK_ARGS) { return choose_data_file(FHOP_FILE, panel, event); }
+int choose_ahop_file(FP_CALLBACK_ARGS) { return choose_data_file(AHOP_FILE, panel, event); }
 
 FP_REGISTER_PANEL_OPENER(modulation_fhop, MODULATION_TYPE_LIST, TYPE_FHOP, modulation_FHOP);
 FP_REGISTER_PANEL_OPENER(modulation_ahop, MODULATION_TYPE_LIST, TYPE_AHOP, modulation_AHOP);

@@ -7,7 +7,6 @@
 #include "lifecycle.h"
 #include "main_panel.h"
 
-#include <cstring>
 #include <string>
 
 int open_modulation_panel(const ModulationPanel& panel)
@@ -19,7 +18,7 @@ int open_modulation_panel(const ModulationPanel& panel)
         SetWaitCursor(0);
     }
     show_settings(modulation_panel, panel.rows);
-    if (panel.file) SetCtrlVal(modulation_panel, panel.file->box, panel.file->remembered);
+    if (panel.file) show_file_name(modulation_panel, *panel.file);
     if (panel.show) panel.show(modulation_panel);
     run_panel_modally(modulation_panel, main_panel, panel.wait);
     query_present_setup();
@@ -34,15 +33,9 @@ int apply_modulation_panel(const ModulationPanel& panel, int panelHandle, int ev
 
     EnteredValues entered;
     read_controls(panelHandle, panel.rows, entered);
-    // Read with room to spare, so that a name too long for the settings is
-    // refused rather than cut into the name of another file.
     std::string fileName;
-    if (panel.file) {
-        char name[4 * SETTING_TEXT_LEN] = "";
-        GetCtrlVal(panelHandle, panel.file->box, name, sizeof name);
-        if (check_data_file_name(name, *panel.file) == FileNameCheck::Refused) return 0;
-        fileName = name;
-    }
+    if (panel.file && read_file_name(panelHandle, *panel.file, fileName) == FileNameCheck::Refused)
+        return 0;
 
     if (!demo_mode) {
         SetWaitCursor(1);
@@ -50,37 +43,9 @@ int apply_modulation_panel(const ModulationPanel& panel, int panelHandle, int ev
         SetWaitCursor(0);
     }
     store_entered(panel.rows, entered);
-    if (panel.file) {
-        std::memcpy(panel.file->remembered, fileName.c_str(), fileName.size() + 1);
-    }
+    if (panel.file) remember_file_name(*panel.file, fileName);
     panel.record(entered);
     SetWaitCursor(0);
-    return 0;
-}
-
-FileNameCheck check_data_file_name(const char* name, const DataFile& file)
-{
-    const std::size_t length = std::strlen(name);
-    if (length == 0) return FileNameCheck::Empty;
-    if (length > MAX_DATA_FILE_NAME) {
-        MessagePopup("File Name Too Long Error",
-                     ("The file name is longer than " + std::to_string(MAX_DATA_FILE_NAME) +
-                      " characters.  The file name is not recognized.")
-                         .c_str());
-        return FileNameCheck::Refused;
-    }
-    if (has_extension(name, file.extension) ||
-        (file.otherExtension && has_extension(name, file.otherExtension)))
-        return FileNameCheck::Accepted;
-    MessagePopup("Unrecognized File Extension Error", file.message);
-    return FileNameCheck::Refused;
-}
-
-int browse_data_file(const DataFile& file, int panelHandle, int event)
-{
-    if (event == EVENT_COMMIT)
-        choose_file_into(panelHandle, file.box, "modulation files", file.remembered, file.fileTypes,
-                         file.title);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "check.h"
 #include "codes.h"
 #include "connection.h"
+#include "file_names.h"
 #include "settings.h"
 #include "visa.h"
 
@@ -18,19 +19,6 @@ inline constexpr CursorAfterReport MODULATION_CURSOR = CursorAfterReport::BackOn
 
 // The panels with a data-file box give the focus to control 3 on apply.
 inline constexpr int DATA_FILE_FOCUS = 3;
-
-// A panel's data file: its box, the extension it takes, the refusal text,
-// the name remembered from the last apply and the browse popup's texts.
-struct DataFile {
-    int box;
-    const char* extension;  // ".wvf", compared ignoring case
-    const char* message;    // shown when the extension does not match
-    char* remembered;       // current_fm_filename, ...
-    const char* title;      // of the browse popup
-    const char* fileTypes;  // of the browse popup
-    // A second extension the box takes (the hop tables: variable and fixed)
-    const char* otherExtension = nullptr;
-};
 
 struct ModulationPanel {
     int resource;
@@ -48,14 +36,6 @@ struct ModulationPanel {
 
 int open_modulation_panel(const ModulationPanel& panel);
 int apply_modulation_panel(const ModulationPanel& panel, int panelHandle, int event);
-int browse_data_file(const DataFile& file, int panelHandle, int event);
-
-// The data-file name check.  Empty: nothing to load.  Refused: a popup
-// said why (extension, or longer than a file-name buffer takes).
-enum class FileNameCheck { Empty, Accepted, Refused };
-FileNameCheck check_data_file_name(const char* name, const DataFile& file);
-// Longest name a data-file box takes (the settings keep 512 characters).
-inline constexpr std::size_t MAX_DATA_FILE_NAME = SETTING_TEXT_LEN - 1;
 
 // Shared calls and their texts.
 void query_carrier();

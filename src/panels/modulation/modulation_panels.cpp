@@ -171,12 +171,13 @@ const Binding FM_ROWS[] = {{FM_BASELINE, current_baseline},
                            {FM_MARKER, current_FM_marker},
                            {FM_DEVIATION, current_FM_deviation}};
 const DataFile FM_FILE = {
-    FM_FILE_NAME,
-    ".wvf",
-    "The file name does not include a \".WVF\" extension.  The file name is not recognized.",
-    current_fm_filename,
-    "Browse for FM Data File",
-    "FM Data Files (*.wvf)"};
+    .box = FM_FILE_NAME,
+    .extension = ".wvf",
+    .fileTypes = "FM Data Files",
+    .remembered = current_fm_filename,
+    .folder = "modulation files",
+    .title = "Browse for FM Data File",
+};
 constexpr TypedKind FM_KIND = {
     .type = TYPE_FM,
     .carrierFirst = true,
@@ -230,12 +231,13 @@ const Binding FSK_ROWS[] = {{FSK_BASELINE, current_baseline},
                             {FSK_BAUD, current_FSK_baud},
                             {FSK_SHIFT_FREQ, current_FSK_shift_freq}};
 const DataFile FSK_FILE = {
-    FSK_FILE_NAME,
-    ".fsk",
-    "The file name does not include a \".FSK\" extension.  The file name is not recognized.",
-    current_fsk_filename,
-    "Browse for FSK Data File",
-    "FSK Data Files (*.fsk)"};
+    .box = FSK_FILE_NAME,
+    .extension = ".fsk",
+    .fileTypes = "FSK Data Files",
+    .remembered = current_fsk_filename,
+    .folder = "modulation files",
+    .title = "Browse for FSK Data File",
+};
 constexpr TypedKind FSK_KIND = {
     .type = TYPE_FSK,
     .carrierFirst = true,
@@ -277,12 +279,13 @@ const Binding ASK_ROWS[] = {{ASK_BASELINE, current_baseline},
                             {ASK_CARRIER_FREQ, current_carrier_frequency},
                             {ASK_BAUD, current_ASK_baud}};
 const DataFile ASK_FILE = {
-    ASK_FILE_NAME,
-    ".ask",
-    "The file name does not include a \".ASK\" extension.  The file name is not recognized.",
-    current_ask_filename,
-    "Browse for ASK Data File",
-    "ASK Data Files (*.ask)"};
+    .box = ASK_FILE_NAME,
+    .extension = ".ask",
+    .fileTypes = "ASK Data Files",
+    .remembered = current_ask_filename,
+    .folder = "modulation files",
+    .title = "Browse for ASK Data File",
+};
 constexpr TypedKind ASK_KIND = {
     .type = TYPE_ASK,
     .carrierFirst = false,
@@ -329,12 +332,13 @@ const Binding PSK_ROWS[] = {{PSK_BASELINE, current_baseline},
                             {PSK_CARRIER_FREQ, current_carrier_frequency},
                             {PSK_RATE, current_PSK_rate}};
 const DataFile PSK_FILE = {
-    PSK_FILE_NAME,
-    ".psk",
-    "The file name does not include a \".PSK\" extension.  The file name is not recognized.",
-    current_psk_filename,
-    "Browse for PSK Data File",
-    "PSK Data Files (*.psk)"};
+    .box = PSK_FILE_NAME,
+    .extension = ".psk",
+    .fileTypes = "PSK Data Files",
+    .remembered = current_psk_filename,
+    .folder = "modulation files",
+    .title = "Browse for PSK Data File",
+};
 constexpr TypedKind PSK_KIND = {
     .type = TYPE_PSK,
     .carrierFirst = false,
@@ -392,10 +396,10 @@ int apply_FSK(FP_CALLBACK_ARGS) { return apply_modulation_panel(FSK_PANEL, panel
 int apply_ASK(FP_CALLBACK_ARGS) { return apply_modulation_panel(ASK_PANEL, panel, event); }
 int apply_PSK(FP_CALLBACK_ARGS) { return apply_modulation_panel(PSK_PANEL, panel, event); }
 
-int choose_fm_file(FP_CALLBACK_ARGS) { return browse_data_file(FM_FILE, panel, event); }
-int choose_fsk_file(FP_CALLBACK_ARGS) { return browse_data_file(FSK_FILE, panel, event); }
-int choose_ask_file(FP_CALLBACK_ARGS) { return browse_data_file(ASK_FILE, panel, event); }
-int choose_psk_file(FP_CALLBACK_ARGS) { return browse_data_file(PSK_FILE, panel, event); }
+int choose_fm_file(FP_CALLBACK_ARGS) { return choose_data_file(FM_FILE, panel, event); }
+int choose_fsk_file(FP_CALLBACK_ARGS) { return choose_data_file(FSK_FILE, panel, event); }
+int choose_ask_file(FP_CALLBACK_ARGS) { return choose_data_file(ASK_FILE, panel, event); }
+int choose_psk_file(FP_CALLBACK_ARGS) { return choose_data_file(PSK_FILE, panel, event); }
 
 int select_am(FP_CALLBACK_ARGS)
 {
