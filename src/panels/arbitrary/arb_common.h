@@ -6,9 +6,6 @@
 #include "check.h"
 #include "codes.h"
 
-// These panels go on talking to the generator after a failed call.
-inline constexpr CursorAfterReport ARB_CURSOR = CursorAfterReport::BackOn;
-
 // Queries amplitude, offset, sample clock, its source and the active
 // segment, then (models with resolution control) the resolution and the
 // shared flag, into the settings; `resolution` receives the resolution, 0

@@ -48,14 +48,14 @@ int query_present_setup()
         // A failed query keeps the setting's value: its output is untouched.
         ViInt16 output = current_output_state;
         check(kx7468k_query_output(instrument_session, &output), "Output Error",
-              "querying the output state", CursorAfterReport::LeaveOff);
+              "querying the output state", LEAVE_OFF);
         current_output_state = output;
         SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
 
         ViInt16 mode = 0;
         ViInt16 waveform = current_waveform;
         check(kx7468k_mode_query(instrument_session, &mode, &waveform), "Mode query Error",
-              "querying the function mode and waveform type", CursorAfterReport::LeaveOff);
+              "querying the function mode and waveform type", LEAVE_OFF);
         current_function_mode = mode;
         // -1: no standard waveform outside the standard mode; keep the last one.
         if (waveform != -1) current_waveform = waveform;
@@ -66,19 +66,18 @@ int query_present_setup()
         check(
             kx7468k_status_query(instrument_session, &amplitude, &frequency, &offset, &filterType),
             "Status Query Error", "reading frequency, amplitude, offset and filter type",
-            CursorAfterReport::LeaveOff);
+            LEAVE_OFF);
         current_filter_type = filterType;
 
         if (!lacks_modulation_type_query()) {
             ViInt16 modulation = current_modulation_type;
             check(kx7468k_query_modulation_type(instrument_session, &modulation),
-                  "Modulation Type Error", "querying modulation type", CursorAfterReport::LeaveOff);
+                  "Modulation Type Error", "querying modulation type", LEAVE_OFF);
             current_modulation_type = modulation;
 
             ViInt16 format = current_format_mode;
             if (check(kx7468k_query_format_instrument(instrument_session, &format),
-                      "Format Instrument Error", "querying format instrument",
-                      CursorAfterReport::LeaveOff)) {
+                      "Format Instrument Error", "querying format instrument", LEAVE_OFF)) {
                 // The panel keeps what it showed.
                 SetWaitCursor(0);
                 return 0;
@@ -91,6 +90,8 @@ int query_present_setup()
     SetWaitCursor(0);
     return 0;
 }
+
+void refresh_main_panel() { query_present_setup(); }
 
 void set_values_main_panel()
 {
@@ -192,7 +193,7 @@ int output_switch(FP_CALLBACK_ARGS)
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         check(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)), "output error",
-              "changing output on/off state", CursorAfterReport::LeaveOff);
+              "changing output on/off state", LEAVE_OFF);
     // The stored state follows the switch, also when the call failed.
     current_output_state = static_cast<ViInt16>(value);
     return 0;
@@ -205,7 +206,7 @@ int mode_switch(FP_CALLBACK_ARGS)
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         check(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)), "output error",
-              "changing mode", CursorAfterReport::LeaveOff);
+              "changing mode", LEAVE_OFF);
     current_instrument_mode = static_cast<ViInt16>(value);
     return 0;
 }
@@ -218,10 +219,10 @@ int set_active_channel(FP_CALLBACK_ARGS)
     if (event != EVENT_COMMIT) return 0;
     if (!demo_mode) {
         check(kx7468k_set_active_channel(instrument_session, channel), "Set Active Channel error",
-              "setting active channel", CursorAfterReport::LeaveOff);
+              "setting active channel", LEAVE_OFF);
         ViInt16 format = current_format_mode;
         check(kx7468k_query_format_instrument(instrument_session, &format),
-              "Format Instrument error", "querring format instrument", CursorAfterReport::LeaveOff);
+              "Format Instrument error", "querring format instrument", LEAVE_OFF);
         current_format_mode = format;
         query_present_setup();
     }
