@@ -1,18 +1,25 @@
-// The front panel executable: brings up the platform (display, simulated
-// bus, VXI-11 gateways, which VISA serves, driver trace, Qt view of the panel toolkit, the VISA
-// wait hook), then runs the program.
+// The front panel executable: reads the command line, brings up the platform
+// (display, where the resource file is, simulated bus, VXI-11 gateways, which
+// VISA serves, driver trace, Qt view of the panel toolkit, the VISA wait
+// hook), then runs the program.
+#include "model.h"
 #include "observer.h"
+#include "options.h"
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
+#include "version.h"
 #include "visa.h"
 #include "visa_library.h"
 #include "vxi11.h"
 
 #include <QApplication>
 
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,10 +30,44 @@ bool is_set(const char* name)
     return value != nullptr && *value != '\0';
 }
 
+// The resource file and the example folders sit beside the program in a build
+// tree, and in FP_DATA_FROM_PROGRAM (../share/kx7468fp) when installed.
+void find_resource_folder()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    const fs::path beside = program.parent_path();
+    if (fs::exists(beside / "kx7468fp.uir", ec)) return;
+    const fs::path installed = beside / FP_DATA_FROM_PROGRAM;
+    if (fs::exists(installed / "kx7468fp.uir", ec))
+        userint::Toolkit::instance().set_project_dir(fs::weakly_canonical(installed, ec).string());
+}
+
+int refuse(const std::string& why)
+{
+    std::fprintf(stderr, "kx7468fp: %s\nkx7468fp --help lists the options.\n", why.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const fp::CommandLine line = fp::parse_command_line(arguments);
+    switch (line.action) {
+    case fp::CommandLine::Action::Help:
+    case fp::CommandLine::Action::Version: std::fputs(line.text.c_str(), stdout); return 0;
+    case fp::CommandLine::Action::Refuse: return refuse(line.text);
+    case fp::CommandLine::Action::Run: break;
+    }
+    for (const auto& [variable, value] : line.settings)
+        ::setenv(variable.c_str(), value.c_str(), 1);
+
     if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,
                      "kx7468fp: no display found.\n"
@@ -36,20 +77,25 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    QApplication application(argc, argv);
+    // Qt is given no arguments: the command line is ours alone.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    find_resource_folder();
 
     std::string error;
     if (!simgen::install_from_environment(error)) {
-        std::fprintf(stderr, "kx7468fp: %s\n", error.c_str());
+        std::fprintf(stderr, "kx7468fp: %s\n", fp::name_the_option(error, line).c_str());
         return 2;
     }
     if (!visa::vxi11::install_gateways_from_environment(error)) {
-        std::fprintf(stderr, "kx7468fp: %s\n", error.c_str());
+        std::fprintf(stderr, "kx7468fp: %s\n", fp::name_the_option(error, line).c_str());
         return 2;
     }
     // The system's VISA when one is installed and works; else our own layer.
     const visa::LibraryChoice choice = visa::use_system_library();
     kx7468k::enable_trace_from_environment();
+    // The trace's first line of every run says which program wrote it.
+    kx7468k::trace_note(std::string("kx7468fp ") + fp::program_version());
     for (const std::string& problem : choice.problems) {
         std::fprintf(stderr, "kx7468fp: VISA library not used: %s\n", problem.c_str());
         kx7468k::trace_note("VISA library not used: " + problem);

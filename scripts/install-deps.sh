@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev
   libsndfile1-dev libfast-float-dev
   libtirpc-dev rpcsvc-proto
+  desktop-file-utils groff-base
+  python3-pyvisa python3-pyvisa-py
 )
 
 missing=()

@@ -13,6 +13,8 @@ jobs="$(nproc)"
 ctest --test-dir "$root/build" --output-on-failure --no-tests=error -j "$jobs"
 # The fault sweep's line per scenario (runs, reported, passed on).
 grep -h '^\[ sweep \]' "$root/build/Testing/Temporary/LastTest.log" || true
+# The Debian package of that tree, unpacked and its program run (no new build).
+"$root/scripts/check-package.sh" "$root/build"
 
 "$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -185,6 +185,8 @@ public:
     void write_message(const std::string& message) override;
     void write_in_place(std::string_view message) override;
     bool read_message(std::string& reply) override;
+    void clear() override;                     // the replies waiting, delayed ones too
+    bool status_byte(ViUInt16& stb) override;  // EAV 0x04, MAV 0x10
 
     // The configuration as given (set_firmware changes only the reply).
     const Config& config() const { return config_; }

@@ -40,6 +40,19 @@ public:
     // has nothing to say (the reader then times out).  The bus ends the reply
     // with "\n" for the reader unless it already ends with one.
     virtual bool read_message(std::string& reply) = 0;
+    // Device clear: the output queue is emptied.  By default every reply
+    // that is ready is taken and dropped.
+    virtual void clear()
+    {
+        std::string reply;
+        while (read_message(reply)) {
+        }
+    }
+    // The status byte as *STB? gives it; false for a device without one.
+    // The bus adds MAV (0x10) while it holds part of a reply.
+    virtual bool status_byte(ViUInt16& /*stb*/) { return false; }
+    // A bus trigger; false when the device takes none.
+    virtual bool trigger() { return true; }
 };
 
 // Observer of every byte that crosses the bus (one point for tracing).

@@ -30,17 +30,26 @@ using ViBuf = ViByte*;
 using ViConstBuf = const ViByte*;
 using ViPUInt32 = ViUInt32*;
 using ViAttrState = std::uint64_t;  // wide enough for every attribute value
+using ViEventType = ViUInt32;
+using ViKeyId = ViString;
+using ViConstKeyId = ViConstString;
 
 inline constexpr ViBoolean VI_TRUE = 1;
 inline constexpr ViBoolean VI_FALSE = 0;
 inline constexpr ViUInt32 VI_NULL = 0;
 inline constexpr ViAccessMode VI_NO_LOCK = 0;
+inline constexpr ViAccessMode VI_EXCLUSIVE_LOCK = 1;
+inline constexpr ViAccessMode VI_SHARED_LOCK = 2;
 inline constexpr ViUInt32 VI_TMO_IMMEDIATE = 0;
 inline constexpr ViUInt32 VI_TMO_INFINITE = 0xFFFFFFFFu;
 inline constexpr int VI_FIND_BUFLEN = 256;
 
 // Completion and warning codes
 inline constexpr ViStatus VI_SUCCESS = 0;
+inline constexpr ViStatus VI_SUCCESS_EVENT_DIS = 0x3FFF0003;
+inline constexpr ViStatus VI_SUCCESS_QUEUE_EMPTY = 0x3FFF0004;
+inline constexpr ViStatus VI_SUCCESS_NESTED_SHARED = 0x3FFF0099;
+inline constexpr ViStatus VI_SUCCESS_NESTED_EXCLUSIVE = 0x3FFF009A;
 inline constexpr ViStatus VI_SUCCESS_TERM_CHAR = 0x3FFF0005;
 inline constexpr ViStatus VI_SUCCESS_MAX_CNT = 0x3FFF0006;
 inline constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;  // viClose(VI_NULL)
@@ -56,6 +65,13 @@ inline constexpr ViStatus VI_ERROR_RSRC_NFOUND = vi_error(0xBFFF0011u);
 inline constexpr ViStatus VI_ERROR_INV_RSRC_NAME = vi_error(0xBFFF0012u);
 inline constexpr ViStatus VI_ERROR_INV_ACC_MODE = vi_error(0xBFFF0013u);
 inline constexpr ViStatus VI_ERROR_TMO = vi_error(0xBFFF0015u);
+inline constexpr ViStatus VI_ERROR_INV_LOCK_TYPE = vi_error(0xBFFF0020u);
+inline constexpr ViStatus VI_ERROR_INV_ACCESS_KEY = vi_error(0xBFFF0021u);
+inline constexpr ViStatus VI_ERROR_INV_EVENT = vi_error(0xBFFF0026u);
+inline constexpr ViStatus VI_ERROR_INV_MECH = vi_error(0xBFFF0027u);
+inline constexpr ViStatus VI_ERROR_INV_MASK = vi_error(0xBFFF003Du);
+inline constexpr ViStatus VI_ERROR_INV_PROT = vi_error(0xBFFF0079u);
+inline constexpr ViStatus VI_ERROR_SESN_NLOCKED = vi_error(0xBFFF009Cu);
 inline constexpr ViStatus VI_ERROR_NSUP_ATTR = vi_error(0xBFFF001Du);
 inline constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = vi_error(0xBFFF001Eu);
 inline constexpr ViStatus VI_ERROR_ATTR_READONLY = vi_error(0xBFFF001Fu);
@@ -76,6 +92,36 @@ inline constexpr ViAttr VI_ATTR_MANF_ID = 0x3FFF00D9u;
 inline constexpr ViAttr VI_ATTR_MODEL_CODE = 0x3FFF00DFu;
 inline constexpr ViAttr VI_ATTR_SLOT = 0x3FFF00E8u;
 inline constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002u;
+inline constexpr ViAttr VI_ATTR_RSRC_CLASS = 0xBFFF0001u;
+inline constexpr ViAttr VI_ATTR_RSRC_LOCK_STATE = 0x3FFF0004u;
+inline constexpr ViAttr VI_ATTR_SEND_END_EN = 0x3FFF0016u;
+inline constexpr ViAttr VI_ATTR_TERMCHAR = 0x3FFF0018u;
+inline constexpr ViAttr VI_ATTR_TERMCHAR_EN = 0x3FFF0038u;
+inline constexpr ViAttr VI_ATTR_INTF_TYPE = 0x3FFF0171u;
+inline constexpr ViAttr VI_ATTR_INTF_NUM = 0x3FFF0176u;
+
+// Interface types (VI_ATTR_INTF_TYPE, viParseRsrc)
+inline constexpr ViUInt16 VI_INTF_VXI = 2;
+inline constexpr ViUInt16 VI_INTF_GPIB_VXI = 3;
+inline constexpr ViUInt16 VI_INTF_TCPIP = 6;
+
+// Events (none is ever enabled), triggers and buffers
+inline constexpr ViEventType VI_EVENT_IO_COMPLETION = 0x3FFF2009u;
+inline constexpr ViEventType VI_EVENT_SERVICE_REQ = 0x3FFF200Bu;
+inline constexpr ViEventType VI_ALL_ENABLED_EVENTS = 0x3FFF7FFFu;
+inline constexpr ViUInt16 VI_QUEUE = 1;
+inline constexpr ViUInt16 VI_HNDLR = 2;
+inline constexpr ViUInt16 VI_SUSPEND_HNDLR = 4;
+inline constexpr ViUInt16 VI_ALL_MECH = 0xFFFF;
+inline constexpr ViUInt16 VI_TRIG_PROT_DEFAULT = 0;
+inline constexpr ViUInt16 VI_READ_BUF = 1;
+inline constexpr ViUInt16 VI_WRITE_BUF = 2;
+inline constexpr ViUInt16 VI_READ_BUF_DISCARD = 4;
+inline constexpr ViUInt16 VI_WRITE_BUF_DISCARD = 8;
+inline constexpr ViUInt16 VI_IO_IN_BUF = 16;
+inline constexpr ViUInt16 VI_IO_OUT_BUF = 32;
+inline constexpr ViUInt16 VI_IO_IN_BUF_DISCARD = 64;
+inline constexpr ViUInt16 VI_IO_OUT_BUF_DISCARD = 128;
 
 // The calls are left out where a file defines the standard C API under the
 // same names (our VISA layer built as a shared library).
@@ -101,31 +147,68 @@ ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* f
 // VI_ERROR_RSRC_NFOUND once the list is used up.
 ViStatus viFindNext(ViFindList findList, ViChar instrDesc[]);
 // The name is found ignoring case.  Unknown, or a device that refuses to be
-// opened: VI_ERROR_RSRC_NFOUND.  Only VI_NO_LOCK is offered
+// opened: VI_ERROR_RSRC_NFOUND.  Only VI_NO_LOCK is offered (lock with viLock)
 // (else VI_ERROR_INV_ACC_MODE); the open timeout is not needed.
 ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
                 ViSession* session);
 // Sessions, find lists and resource managers; closing a resource manager
-// closes everything opened through it.
+// closes everything opened through it (and the locks its sessions held).
 ViStatus viClose(ViObject object);
 // value points to a variable of the attribute's own type (ViUInt16 for
-// VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA; ViInt16 for
-// VI_ATTR_SLOT; ViUInt32 for VI_ATTR_TMO_VALUE; ViChar[256] for VI_ATTR_RSRC_NAME).
+// VI_ATTR_MANF_ID, VI_ATTR_MODEL_CODE, VI_ATTR_VXI_LA, VI_ATTR_INTF_TYPE,
+// VI_ATTR_INTF_NUM; ViInt16 for VI_ATTR_SLOT; ViUInt32 for
+// VI_ATTR_TMO_VALUE and VI_ATTR_RSRC_LOCK_STATE; ViUInt8 for
+// VI_ATTR_TERMCHAR; ViBoolean for VI_ATTR_TERMCHAR_EN and
+// VI_ATTR_SEND_END_EN; ViChar[256] for VI_ATTR_RSRC_NAME and
+// VI_ATTR_RSRC_CLASS).
 ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value);
-// Only VI_ATTR_TMO_VALUE (per session, milliseconds, default 2000) can be
-// set; the others are VI_ERROR_ATTR_READONLY.
+// Per session: VI_ATTR_TMO_VALUE (milliseconds, default 2000),
+// VI_ATTR_TERMCHAR (default '\n'), VI_ATTR_TERMCHAR_EN (default off) and
+// VI_ATTR_SEND_END_EN (only on); the others are VI_ERROR_ATTR_READONLY.
 ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
 // One call is one message; a trailing "\n" is the terminator, not data.  What
 // was not read of the last reply is dropped, as the instrument drops it.
 ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount);
-// Reads up to count bytes: stops at the end of a message (VI_SUCCESS) or
-// when count bytes were read with more pending (VI_SUCCESS_MAX_CNT); the rest
-// is kept for the next read.  A message ends with "\n", which is part of the
-// data.  Nothing within the session's timeout: VI_ERROR_TMO.
+// Reads up to count bytes: stops at the end of a message (VI_SUCCESS), at
+// the termination character when VI_ATTR_TERMCHAR_EN is on
+// (VI_SUCCESS_TERM_CHAR) or when count bytes were read with more pending
+// (VI_SUCCESS_MAX_CNT); the rest is kept for the next read.  On the bus a
+// message ends with "\n", which is part of the data.  However many pieces
+// the device sends it in, the read ends within the session's timeout:
+// VI_ERROR_TMO, with retCount saying what came before it.
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
-// Device clear: drops what was not read of the last reply (VXI-11: the
-// device clear call, within the session's timeout).
+// Device clear: the device's output queue is emptied (VXI-11: the device
+// clear call, within the session's timeout).
 ViStatus viClear(ViSession session);
+// Resource names: VI_INTF_VXI, VI_INTF_GPIB_VXI or VI_INTF_TCPIP with the
+// board number; the class ("INSTR") and the name as given.  A name of
+// another form: VI_ERROR_INV_RSRC_NAME; one of the right form that nobody
+// answers to is still parsed.  Every output may be null.
+ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                     ViUInt16* intfNum);
+ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
+                       ViChar aliasIfExists[]);
+// No event is ever enabled: VI_SUCCESS_EVENT_DIS and VI_SUCCESS_QUEUE_EMPTY
+// for a known event type and mechanism.
+ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+// The status byte (VXI-11: device_readstb; on the bus as *STB? gives it).
+ViStatus viReadSTB(ViSession session, ViUInt16* status);
+// A bus trigger (VXI-11: device_trigger); only VI_TRIG_PROT_DEFAULT.
+ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol);
+// Locks nest per session.  VXI-11: device_lock with the lock timeout (a
+// shared lock is the device's one lock too); on the bus, per device: an
+// exclusive lock keeps every other session out, a shared one every session
+// without it (a shared lock takes requestedKey, or a key made here, and
+// returns it in accessKey).  Not had within timeout: VI_ERROR_TMO.  A
+// session locked out gets VI_ERROR_RSRC_LOCKED from its I/O.
+ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                ViConstKeyId requestedKey, ViKeyId accessKey);
+ViStatus viUnlock(ViSession session);  // VI_ERROR_SESN_NLOCKED when not locked
+// Nothing is buffered here: a valid mask is VI_SUCCESS, except that
+// discarding the input buffer drops what was not read of a reply.
+ViStatus viFlush(ViSession session, ViUInt16 mask);
 // A text for the status, at most 255 characters and the zero; an unknown
 // status gets a text too and VI_WARN_UNKNOWN_STATUS.
 ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[]);

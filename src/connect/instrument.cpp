@@ -9,6 +9,7 @@
 #include "model_groups.h"
 #include "rules.h"
 #include "settings.h"
+#include "version.h"
 #include "visa_library.h"
 
 #include <cstdio>
@@ -73,6 +74,7 @@ int about(FP_CALLBACK_ARGS)
     }
     SetCtrlVal(setup_panel, ABOUT_FIRMWARE, firmware);
     SetCtrlVal(setup_panel, ABOUT_VISA, visa::implementation().c_str());
+    SetCtrlVal(setup_panel, ABOUT_VERSION, fp::program_version());
 
     keep_displaying_about(setup_panel);
 

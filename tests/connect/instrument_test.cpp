@@ -4,6 +4,7 @@
 #include "kx7468fp.h"
 #include "lifecycle.h"
 #include "settings.h"
+#include "version.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,7 +162,10 @@ TEST_F(InstrumentTest, AboutShowsTheFirmwareRevisionThenRefreshes)
     add_generator(config);
     op().call([this] { mark(); })
         .press(MAIN, "MAIN_ABOUT")
-        .call([this] { EXPECT_EQ(text(ABOUT, "ABOUT_FIRMWARE"), "3.17"); })
+        .call([this] {
+            EXPECT_EQ(text(ABOUT, "ABOUT_FIRMWARE"), "3.17");
+            EXPECT_EQ(text(ABOUT, "ABOUT_VERSION"), fp::program_version());
+        })
         .press(ABOUT, "ABOUT_EXIT")
         .call([this] {
             EXPECT_THAT(names_since_mark(),

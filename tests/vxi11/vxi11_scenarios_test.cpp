@@ -98,6 +98,23 @@ TEST_F(Vxi11ProgramTest, StartsUpAndTheSinePanelProgramsTheGeneratorBehindTheSer
     EXPECT_EQ(server.calls(visa::vxi11::destroy_link), 2);
 }
 
+// The sweep panel's opener reads and sets the session's timeout around its
+// wait for the generator: over a gateway too.
+TEST_F(Vxi11ProgramTest, SweepPanelOpensOnAGeneratorBehindTheGateway)
+{
+    op().choose(MAIN, "MAIN_FUNCTION_MODE", 2)
+        .call([this] {
+            EXPECT_TRUE(panel_exists(SWEEP));
+            ViUInt32 timeout = 0;
+            EXPECT_EQ(viGetAttribute(instrument_session, VI_ATTR_TMO_VALUE, &timeout), VI_SUCCESS);
+            EXPECT_EQ(timeout, 2000u);  // put back after the wait
+        })
+        .press(SWEEP, "SWEEP_EXIT")
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(popups().empty());
+}
+
 TEST_F(Vxi11ProgramTest, SilentDeviceTimesOutWithTheWindowsPaintedAndTheProgramGoesOn)
 {
     op().call([this] {

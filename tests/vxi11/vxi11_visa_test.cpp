@@ -13,9 +13,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +163,121 @@ TEST_F(Vxi11Visa, DeviceClearDropsThePendingReply)
     EXPECT_EQ(read(vi, reply), VI_ERROR_TMO);
 }
 
+// VXI-11 lets a server answer with fewer bytes than asked and no reason
+// bit: one viRead asks again until END, the termination character or the
+// count, within the session's timeout as a whole.
+TEST_F(Vxi11Visa, AReplyInPiecesWithoutAReasonIsReadWhole)
+{
+    const ViSession vi = open();
+    server.fragment_replies(3);
+    ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
+    std::string reply;
+    EXPECT_EQ(read(vi, reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "KXI,7468K,0,4.2\n");
+    EXPECT_EQ(server.calls(visa::vxi11::device_read), 6);
+
+    // The count still ends a read, and the termination character does too.
+    ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
+    EXPECT_EQ(read(vi, reply, 5), VI_SUCCESS_MAX_CNT);
+    EXPECT_EQ(reply, "KXI,7");
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR, ','), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_TRUE), VI_SUCCESS);
+    EXPECT_EQ(read(vi, reply), VI_SUCCESS_TERM_CHAR);
+    EXPECT_EQ(reply, "468K,");
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, VI_FALSE), VI_SUCCESS);
+    EXPECT_EQ(read(vi, reply), VI_SUCCESS);
+    EXPECT_EQ(reply, "0,4.2\n");
+}
+
+// A reply that claims far more than the read asked for is refused before
+// anything is allocated for it.
+TEST(Vxi11Protocol, ADeclaredLengthIsCheckedBeforeAllocating)
+{
+    // error 0, reason END, then the data: a length word and 8 bytes.
+    std::vector<char> record(4 * 3 + 8, 0);
+    auto word = [&](std::size_t at, std::uint32_t value) {
+        const std::uint32_t big = htonl(value);
+        std::memcpy(record.data() + at, &big, 4);
+    };
+    word(4, visa::vxi11::reason_end);
+    struct Case {
+        std::uint32_t declared;
+        std::size_t limit;
+    };
+    for (const Case c : {Case{1u << 30, 256}, Case{1u << 30, std::size_t{1} << 30},
+                         Case{0xFFFFFFF0u, std::size_t{1} << 30}}) {
+        word(8, c.declared);
+        XDR in;
+        xdrmem_create(&in, record.data(), static_cast<u_int>(record.size()), XDR_DECODE);
+        visa::vxi11::ReadResp response;
+        response.limit = c.limit;
+        EXPECT_FALSE(visa::vxi11::xdr_read_resp(&in, &response)) << c.declared;
+        // At most one piece was allocated for data the record does not hold.
+        EXPECT_LE(response.data.capacity(), std::size_t{2} << 20) << c.declared;
+        xdr_destroy(&in);
+    }
+    // The honest reply decodes.
+    word(8, 8);
+    std::memcpy(record.data() + 12, "7468K,0\n", 8);
+    XDR in;
+    xdrmem_create(&in, record.data(), static_cast<u_int>(record.size()), XDR_DECODE);
+    visa::vxi11::ReadResp response;
+    response.limit = 256;
+    EXPECT_TRUE(visa::vxi11::xdr_read_resp(&in, &response));
+    EXPECT_EQ(response.data, "7468K,0\n");
+    xdr_destroy(&in);
+}
+
+TEST_F(Vxi11Visa, AHostileReplyLengthEndsTheReadWithAnError)
+{
+    const ViSession vi = open();
+    ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
+    server.declare_next_read_length(1u << 30);
+    std::string reply;
+    const auto start = std::chrono::steady_clock::now();
+    const ViStatus status = read(vi, reply);
+    EXPECT_LT(status, VI_SUCCESS);
+    EXPECT_EQ(reply, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+// Status byte, trigger, and the device's lock between two links.
+TEST_F(Vxi11Visa, StatusByteTriggerAndLocks)
+{
+    const ViSession vi = open();
+    const ViSession other = open();
+    ViUInt16 stb = 0xFFFF;
+    EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+    EXPECT_EQ(stb, 0);
+    ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
+    EXPECT_EQ(viReadSTB(vi, &stb), VI_SUCCESS);
+    EXPECT_EQ(stb, 0x10);  // a reply waits
+    EXPECT_EQ(viAssertTrigger(vi, VI_TRIG_PROT_DEFAULT), VI_SUCCESS);
+    EXPECT_EQ(server.calls(visa::vxi11::device_readstb), 2);
+    EXPECT_EQ(server.calls(visa::vxi11::device_trigger), 1);
+
+    EXPECT_EQ(viLock(vi, VI_EXCLUSIVE_LOCK, 1000, nullptr, nullptr), VI_SUCCESS);
+    EXPECT_EQ(viLock(vi, VI_EXCLUSIVE_LOCK, 1000, nullptr, nullptr), VI_SUCCESS_NESTED_EXCLUSIVE);
+    EXPECT_EQ(server.calls(visa::vxi11::device_lock), 1);
+    EXPECT_EQ(write(other, "*IDN?"), VI_ERROR_RSRC_LOCKED);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(viLock(other, VI_EXCLUSIVE_LOCK, 100, nullptr, nullptr), VI_ERROR_TMO);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+    EXPECT_EQ(viUnlock(vi), VI_SUCCESS_NESTED_EXCLUSIVE);
+    EXPECT_EQ(viUnlock(vi), VI_SUCCESS);
+    EXPECT_EQ(server.calls(visa::vxi11::device_unlock), 1);
+    EXPECT_EQ(viUnlock(vi), VI_ERROR_SESN_NLOCKED);
+    EXPECT_EQ(write(other, "*IDN?"), VI_SUCCESS);
+
+    // A session that closes with its lock gives the device back.
+    EXPECT_EQ(viLock(other, VI_EXCLUSIVE_LOCK, 1000, nullptr, nullptr), VI_SUCCESS);
+    EXPECT_EQ(viClose(other), VI_SUCCESS);
+    EXPECT_EQ(viLock(vi, VI_EXCLUSIVE_LOCK, 1000, nullptr, nullptr), VI_SUCCESS);
+    ViUInt16 type = 0;
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_INTF_TYPE, &type), VI_SUCCESS);
+    EXPECT_EQ(type, VI_INTF_GPIB_VXI);
+}
+
 TEST_F(Vxi11Visa, ServerGoingAwayIsAConnectionLostAtOnce)
 {
     const ViSession vi = open();
@@ -227,6 +345,42 @@ TEST(Vxi11Setting, MalformedEntriesAreRefusedNamingThem)
         EXPECT_THAT(error, StartsWith("KX7468_VXI11 entry ")) << row.text;
         EXPECT_TRUE(out.empty());
     }
+}
+
+// A quote left open would take in every later entry, and an address out of
+// range names no device: both are refused, naming the entry.
+TEST(Vxi11Setting, UnclosedQuotesAndAddressesOutOfRangeAreRefused)
+{
+    struct Row {
+        const char* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"GPIB-VXI0::24::INSTR,host=a,device=\"gpib0,3;VXI0::5::INSTR,host=b",
+         "entry 1 (\"GPIB-VXI0::24::INSTR,host=a,device=\"gpib0,3;VXI0::5::INSTR,host=b\"): a "
+         "'\"' is not closed"},
+        {"VXI0::5::INSTR,host=b;GPIB-VXI0::24::INSTR,host=\"a", "entry 2 ("},
+        {"GPIB-VXI0::300::INSTR,host=a",
+         "entry 1 (\"GPIB-VXI0::300::INSTR,host=a\"): \"GPIB-VXI0::300::INSTR\": the logical "
+         "address must be a whole number from 0 to 255"},
+        {"VXI0::1::INSTR,host=a;VXI0::256::INSTR,host=b", "entry 2 (\"VXI0::256::INSTR,host=b\")"},
+        {"GPIB0::31::INSTR,host=a", "primary address from 0 to 30"},
+        {"GPIB-VXI0::x::INSTR,host=a", "logical address must be a whole number"},
+    };
+    for (const Row& row : rows) {
+        std::vector<visa::vxi11::Gateway> out;
+        std::string error;
+        EXPECT_FALSE(visa::vxi11::parse_gateway_setting(row.text, out, error)) << row.text;
+        EXPECT_THAT(error, HasSubstr(row.message)) << row.text;
+        EXPECT_TRUE(out.empty());
+    }
+    // In range, and quotes closed: accepted.
+    std::vector<visa::vxi11::Gateway> out;
+    std::string error;
+    EXPECT_TRUE(visa::vxi11::parse_gateway_setting(
+        "GPIB-VXI0::255::INSTR,host=a,device=\"gpib0,3\";GPIB0::30::INSTR,host=b", out, error))
+        << error;
+    EXPECT_EQ(out.size(), 2u);
 }
 
 TEST(Vxi11Setting, FieldsAndDefaults)

@@ -2,6 +2,8 @@
 
 #include "vxi11/protocol.h"
 
+#include <rpc/pmap_prot.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -62,6 +64,7 @@ bool read_record(int fd, std::string& record)
 
 // Per link: the message being written and the reply being read.
 struct LinkState {
+    std::string name;  // of the device
     std::shared_ptr<visa::sim::Device> device;
     std::string incoming;
     std::string reply;
@@ -85,26 +88,79 @@ int Server::calls(unsigned long procedure) const
     return it == calls_.end() ? 0 : it->second;
 }
 
-unsigned short Server::start()
+int Server::listen_on(unsigned short port)
 {
-    stopping_ = false;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0) throw std::runtime_error("vxi11 test server: no socket");
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener_);
-        listener_ = -1;
-        throw std::runtime_error("vxi11 test server: cannot listen on loopback");
+    address.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address_.c_str(), &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 16) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
     }
-    port_ = ntohs(address.sin_port);
+    return fd;
+}
+
+unsigned short Server::start(const std::string& address)
+{
+    stopping_ = false;
+    address_ = address;
+    listener_ = listen_on(0);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (listener_ < 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        if (listener_ >= 0) ::close(listener_);
+        listener_ = -1;
+        throw std::runtime_error("vxi11 test server: cannot listen on loopback address " + address);
+    }
+    port_ = ntohs(bound.sin_port);
     acceptor_ = std::thread([this] { accept_loop(); });
     return port_;
+}
+
+bool Server::serve_port_mapper(std::string& why)
+{
+    const int fd = listen_on(PMAPPORT);
+    if (fd < 0) {
+        const int error = errno;
+        why = "cannot listen on " + address_ + ":" + std::to_string(PMAPPORT) + ": " +
+              std::strerror(error) +
+              (error == EACCES       ? " (a port below 1024 needs root or CAP_NET_BIND_SERVICE)"
+               : error == EADDRINUSE ? " (a port mapper such as rpcbind already has it)"
+                                     : "");
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    mapper_listener_ = fd;
+    return true;
+}
+
+void Server::fragment_replies(std::size_t piece)
+{
+    std::lock_guard lock(mutex_);
+    fragment_ = piece;
+}
+
+void Server::set_max_recv_size(unsigned long bytes)
+{
+    std::lock_guard lock(mutex_);
+    max_recv_size_ = bytes;
+}
+
+void Server::declare_next_read_length(std::uint32_t length)
+{
+    std::lock_guard lock(mutex_);
+    declared_length_ = length;
+    declare_length_ = true;
 }
 
 void Server::stop()
@@ -114,6 +170,8 @@ void Server::stop()
     if (acceptor_.joinable()) acceptor_.join();
     if (listener_ >= 0) ::close(listener_);
     listener_ = -1;
+    if (mapper_listener_ >= 0) ::close(mapper_listener_);
+    mapper_listener_ = -1;
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(mutex_);
@@ -128,15 +186,22 @@ void Server::stop()
 void Server::accept_loop()
 {
     while (!stopping_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard lock(mutex_);
-        connections_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        pollfd p[2] = {{listener_, POLLIN, 0}, {-1, POLLIN, 0}};
+        {
+            std::lock_guard lock(mutex_);
+            p[1].fd = mapper_listener_;
+        }
+        if (::poll(p, 2, 20) <= 0) continue;
+        for (const pollfd& one_fd : p) {
+            if (one_fd.fd < 0 || !(one_fd.revents & POLLIN)) continue;
+            const int fd = ::accept4(one_fd.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::lock_guard lock(mutex_);
+            connections_.push_back(fd);
+            workers_.emplace_back([this, fd] { serve(fd); });
+        }
     }
 }
 
@@ -145,6 +210,28 @@ void Server::serve(int fd)
     std::map<long, LinkState> links;
     std::string record;
     std::vector<char> out;
+    // Whether another link holds the device's lock; with wait, up to the
+    // lock timeout for it to go.
+    auto locked_out = [&](const LinkState& link, long lid, bool wait, unsigned long timeout_ms) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(wait ? timeout_ms : 0);
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                const auto it = lock_holders_.find(link.name);
+                if (it == lock_holders_.end() || it->second == lid) return false;
+            }
+            if (stopping_ || std::chrono::steady_clock::now() >= deadline) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    auto drop_lock = [&](const LinkState& link, long lid) {
+        std::lock_guard lock(mutex_);
+        const auto it = lock_holders_.find(link.name);
+        if (it == lock_holders_.end() || it->second != lid) return false;
+        lock_holders_.erase(it);
+        return true;
+    };
     while (!stopping_ && read_record(fd, record)) {
         XDR in;
         xdrmem_create(&in, record.data(), static_cast<u_int>(record.size()), XDR_DECODE);
@@ -162,14 +249,19 @@ void Server::serve(int fd)
         reply.acpted_rply.ar_stat = SUCCESS;
 
         const unsigned long procedure = call.rm_call.cb_proc;
-        {
+        const bool mapper = call.rm_call.cb_prog == PMAPPROG;
+        if (!mapper) {
             std::lock_guard lock(mutex_);
             ++calls_[procedure];
         }
         CreateLinkResp created;
         WriteResp written;
         ReadResp read;
+        ReadStbResp status_byte;
         DeviceError plain;
+        u_long mapped_port = 0;
+        bool declare = false;
+        std::uint32_t declared = 0;
         auto answer = [&](auto* fn, void* result) {
             reply.acpted_rply.ar_results.where = static_cast<char*>(result);
             reply.acpted_rply.ar_results.proc = as_xdrproc(fn);
@@ -179,7 +271,16 @@ void Server::serve(int fd)
             return it == links.end() ? nullptr : &it->second;
         };
 
-        if (call.rm_call.cb_prog != core_program || call.rm_call.cb_vers != core_version) {
+        if (mapper && call.rm_call.cb_vers == PMAPVERS && procedure == PMAPPROC_NULL) {
+            answer(xdr_void, nullptr);
+        } else if (mapper && call.rm_call.cb_vers == PMAPVERS && procedure == PMAPPROC_GETPORT) {
+            pmap query{};
+            if (!xdr_pmap(&in, &query)) break;
+            if (query.pm_prog == core_program && query.pm_vers == core_version &&
+                query.pm_prot == IPPROTO_TCP)
+                mapped_port = port_;
+            answer(xdr_u_long, &mapped_port);
+        } else if (call.rm_call.cb_prog != core_program || call.rm_call.cb_vers != core_version) {
             reply.acpted_rply.ar_stat = PROG_UNAVAIL;
             reply.acpted_rply.ar_results.proc = as_xdrproc(xdr_void);
         } else if (procedure == create_link) {
@@ -191,8 +292,9 @@ void Server::serve(int fd)
                 created.error = device_not_accessible;
             } else {
                 created.lid = next_link_++;
-                created.max_recv_size = 16u << 20;
+                created.max_recv_size = max_recv_size_;
                 links[created.lid].device = it->second;
+                links[created.lid].name = parms.device;
             }
             answer(xdr_create_link_resp, &created);
         } else if (procedure == device_write) {
@@ -201,6 +303,9 @@ void Server::serve(int fd)
             LinkState* link = link_of(parms.lid);
             if (!link) {
                 written.error = invalid_link;
+            } else if (locked_out(*link, parms.lid, parms.flags & flag_waitlock,
+                                  parms.lock_timeout)) {
+                written.error = device_locked;
             } else {
                 written.size = static_cast<unsigned long>(parms.owned.size());
                 if (link->incoming.empty())
@@ -224,6 +329,9 @@ void Server::serve(int fd)
             LinkState* link = link_of(parms.lid);
             if (!link) {
                 read.error = invalid_link;
+            } else if (locked_out(*link, parms.lid, parms.flags & flag_waitlock,
+                                  parms.lock_timeout)) {
+                read.error = device_locked;
             } else {
                 const auto deadline =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(parms.io_timeout);
@@ -239,36 +347,100 @@ void Server::serve(int fd)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
                 const std::size_t left = link->reply.size() - link->reply_pos;
+                std::size_t piece = 0;
+                {
+                    std::lock_guard lock(mutex_);
+                    piece = fragment_;
+                    declare = declare_length_;
+                    declared = declared_length_;
+                    declare_length_ = false;
+                }
                 if (left == 0) {
                     read.error = io_timeout;
                 } else {
-                    const std::size_t n = std::min<std::size_t>(left, parms.request_size);
+                    std::size_t n = std::min<std::size_t>(left, parms.request_size);
+                    if (piece > 0) n = std::min(n, piece);
+                    long reason = 0;
+                    if (parms.flags & flag_termchrset) {
+                        const std::size_t at = link->reply.find(parms.term_char, link->reply_pos);
+                        if (at != std::string::npos && at < link->reply_pos + n) {
+                            n = at - link->reply_pos + 1;
+                            reason |= reason_chr;
+                        }
+                    }
                     read.data = link->reply.substr(link->reply_pos, n);
                     link->reply_pos += n;
-                    read.reason =
-                        link->reply_pos == link->reply.size() ? reason_end : reason_reqcnt;
-                    if (read.reason == reason_end) {
+                    if (link->reply_pos == link->reply.size()) {
+                        reason |= reason_end;
                         link->reply.clear();
                         link->reply_pos = 0;
+                    } else if (n == parms.request_size) {
+                        reason |= reason_reqcnt;
                     }
+                    // A fragment: fewer bytes than asked, and no reason.
+                    read.reason = reason;
                 }
             }
             answer(xdr_read_resp, &read);
-        } else if (procedure == device_clear) {
+        } else if (procedure == device_readstb || procedure == device_trigger ||
+                   procedure == device_clear) {
             GenericParms parms;
             if (!xdr_generic_parms(&in, &parms)) break;
-            if (LinkState* link = link_of(parms.lid)) {
+            LinkState* link = link_of(parms.lid);
+            DeviceError& error = plain;
+            if (!link) {
+                error.error = invalid_link;
+            } else if (locked_out(*link, parms.lid, parms.flags & flag_waitlock,
+                                  parms.lock_timeout)) {
+                error.error = device_locked;
+            } else if (procedure == device_readstb) {
+                ViUInt16 stb = 0;
+                if (!link->device->status_byte(stb)) {
+                    error.error = operation_not_supported;
+                } else {
+                    if (link->reply_pos < link->reply.size()) stb |= 0x10;
+                    status_byte.stb = static_cast<unsigned char>(stb);
+                }
+            } else if (procedure == device_trigger) {
+                if (!link->device->trigger()) error.error = operation_not_supported;
+            } else {
                 link->incoming.clear();
                 link->reply.clear();
                 link->reply_pos = 0;
+                link->device->clear();
+            }
+            if (procedure == device_readstb) {
+                status_byte.error = error.error;
+                answer(xdr_read_stb_resp, &status_byte);
             } else {
+                answer(xdr_device_error, &plain);
+            }
+        } else if (procedure == device_lock) {
+            LockParms parms;
+            if (!xdr_lock_parms(&in, &parms)) break;
+            LinkState* link = link_of(parms.lid);
+            if (!link) {
                 plain.error = invalid_link;
+            } else if (locked_out(*link, parms.lid, parms.flags & flag_waitlock,
+                                  parms.lock_timeout)) {
+                plain.error = device_locked;
+            } else {
+                std::lock_guard lock(mutex_);
+                lock_holders_[link->name] = parms.lid;
             }
             answer(xdr_device_error, &plain);
-        } else if (procedure == destroy_link) {
+        } else if (procedure == device_unlock || procedure == destroy_link) {
             long lid = 0;
             if (!xdr_link_id(&in, &lid)) break;
-            if (links.erase(lid) == 0) plain.error = invalid_link;
+            LinkState* link = link_of(lid);
+            if (!link) {
+                plain.error = invalid_link;
+            } else if (procedure == device_unlock) {
+                if (!drop_lock(*link, lid)) plain.error = no_lock_held;
+            } else {
+                drop_lock(*link, lid);
+                links.erase(lid);
+            }
             answer(xdr_device_error, &plain);
         } else {
             reply.acpted_rply.ar_stat = PROC_UNAVAIL;
@@ -282,10 +454,18 @@ void Server::serve(int fd)
         if (!xdr_replymsg(&encoder, &reply)) break;
         const u_int length = xdr_getpos(&encoder);
         xdr_destroy(&encoder);
+        if (declare && procedure == device_read && read.error == no_error) {
+            // The data's length word sits just before the padded data.
+            const std::size_t padded = (read.data.size() + 3) / 4 * 4;
+            const std::uint32_t word = htonl(declared);
+            std::memcpy(out.data() + 4 + length - padded - 4, &word, 4);
+        }
         const std::uint32_t header = htonl(0x80000000u | length);
         std::memcpy(out.data(), &header, 4);
         if (!write_all(fd, out.data(), 4 + length)) break;
     }
+    for (auto& [lid, link] : links)
+        drop_lock(link, lid);
     {
         std::lock_guard lock(mutex_);
         std::erase(connections_, fd);

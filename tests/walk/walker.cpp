@@ -1,9 +1,12 @@
 // An operator for the unmodified kx7468fp executable, loaded with LD_PRELOAD:
 // once the application object exists a timer walks every panel of the
 // demonstration through Qt alone (windows by title, controls by accessible
-// name, popups as message boxes).  One line per step goes to stderr and the
-// last one says "walk done".  A step that never gets ready ends the process
-// with status 3, naming what it waited for, so a run fails instead of hanging.
+// name, popups as message boxes).  With FP_WALK_PLAN=about it only reads the
+// main panel of a connected generator and the about panel, and quits; the
+// program's version shown there must be FP_WALK_VERSION when that is set.
+// One line per step goes to stderr and the last one says "walk done".  A
+// step that never gets ready ends the process with status 3, naming what it
+// waited for, so a run fails instead of hanging.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -150,6 +153,13 @@ QString value(const QString& title, const QString& name)
     return a ? a->text(QAccessible::Value) : QString();
 }
 
+// A read-only field's text (its caption beside it bears the same name).
+QString field(const QString& title, const QString& name)
+{
+    QAccessibleInterface* a = control(title, name, QAccessible::EditableText);
+    return a ? a->text(QAccessible::Value) : QString();
+}
+
 // ---------------------------------------------------------------------------
 // The walk
 
@@ -157,7 +167,11 @@ class Walker final : public QObject {
 public:
     explicit Walker(QObject* parent) : QObject(parent)
     {
-        plan();
+        const char* chosen = std::getenv("FP_WALK_PLAN");
+        if (chosen && std::string(chosen) == "about")
+            plan_about();
+        else
+            plan();
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
         timer_.start();
@@ -288,6 +302,39 @@ private:
     {
         QAccessibleInterface* l = control(kMain, list, QAccessible::List);
         return l && !l->state().disabled && find_named(l, name, QAccessible::ListItem);
+    }
+
+    // A connected generator's main panel, the about panel, quit.
+    void plan_about()
+    {
+        const QString about = QStringLiteral("About the 7468 Front Panel");
+        when(
+            "main panel shown", [] { return takes_input(kMain); },
+            [] {
+                std::fprintf(stderr, "walk: model %s\n",
+                             qPrintable(field(kMain, QStringLiteral("Model"))));
+                return true;
+            });
+        when(
+            "open about", [] { return only_main_panel(); },
+            [] { return press(button(kMain, QStringLiteral("About..."))); });
+        when(
+            "about: program version", [about] { return takes_input(about); },
+            [about] {
+                const QString shown = field(about, QStringLiteral("Program version"));
+                std::fprintf(stderr, "walk: program version %s\n", qPrintable(shown));
+                const char* expected = std::getenv("FP_WALK_VERSION");
+                if (expected && *expected && shown != QString::fromUtf8(expected)) {
+                    std::fprintf(stderr, "walk: the about panel shows \"%s\", not \"%s\"\n",
+                                 qPrintable(shown), expected);
+                    std::fflush(stderr);
+                    std::_Exit(3);
+                }
+                return !shown.isEmpty();
+            });
+        press_in("about: OK", about, QStringLiteral("OK"));
+        main_panel_back("about");
+        press_in("Quit", kMain, QStringLiteral("Quit"));
     }
 
     void plan()

@@ -249,6 +249,19 @@ bool Generator::read_message(std::string& reply)
     return true;
 }
 
+void Generator::clear()
+{
+    std::lock_guard lock(mutex_);
+    replies_.clear();
+}
+
+bool Generator::status_byte(ViUInt16& stb)
+{
+    std::lock_guard lock(mutex_);
+    stb = static_cast<ViUInt16>((errors_.empty() ? 0 : 0x04) | (replies_.empty() ? 0 : 0x10));
+    return true;
+}
+
 void Generator::push_error(int code, const std::string& detail)
 {
     detail::push_error(errors_, error_queue_limit, code, detail);

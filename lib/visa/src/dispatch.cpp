@@ -1,7 +1,8 @@
 // The global VISA calls: to the loaded system VISA when there is one, else to
 // our own layer.  A loaded library knows nothing of our wait hook, so its
 // calls that can block run on a thread of their own while this one keeps
-// the windows painted.
+// the windows painted.  A call the loaded library lacks is
+// VI_ERROR_NSUP_OPER.
 
 #include "visa.h"
 
@@ -88,4 +89,84 @@ ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[])
 {
     if (const auto* api = loaded_api()) return api->status_desc(object, status, description);
     return visa::own::viStatusDesc(object, status, description);
+}
+
+ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
+                       ViChar aliasIfExists[])
+{
+    if (const auto* api = loaded_api())
+        return api->parse_rsrc_ex
+                   ? api->parse_rsrc_ex(resourceManager, name, intfType, intfNum, rsrcClass,
+                                        expandedUnaliasedName, aliasIfExists)
+                   : VI_ERROR_NSUP_OPER;
+    return visa::own::viParseRsrcEx(resourceManager, name, intfType, intfNum, rsrcClass,
+                                    expandedUnaliasedName, aliasIfExists);
+}
+
+ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                     ViUInt16* intfNum)
+{
+    if (const auto* api = loaded_api())
+        return api->parse_rsrc ? api->parse_rsrc(resourceManager, name, intfType, intfNum)
+                               : VI_ERROR_NSUP_OPER;
+    return visa::own::viParseRsrc(resourceManager, name, intfType, intfNum);
+}
+
+ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism)
+{
+    if (const auto* api = loaded_api())
+        return api->disable_event ? api->disable_event(session, eventType, mechanism)
+                                  : VI_ERROR_NSUP_OPER;
+    return visa::own::viDisableEvent(session, eventType, mechanism);
+}
+
+ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism)
+{
+    if (const auto* api = loaded_api())
+        return api->discard_events ? api->discard_events(session, eventType, mechanism)
+                                   : VI_ERROR_NSUP_OPER;
+    return visa::own::viDiscardEvents(session, eventType, mechanism);
+}
+
+ViStatus viReadSTB(ViSession session, ViUInt16* status)
+{
+    if (const auto* api = loaded_api())
+        return api->read_stb ? run_with_wait_hook([&] { return api->read_stb(session, status); })
+                             : VI_ERROR_NSUP_OPER;
+    return visa::own::viReadSTB(session, status);
+}
+
+ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol)
+{
+    if (const auto* api = loaded_api())
+        return api->assert_trigger
+                   ? run_with_wait_hook([&] { return api->assert_trigger(session, protocol); })
+                   : VI_ERROR_NSUP_OPER;
+    return visa::own::viAssertTrigger(session, protocol);
+}
+
+ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                ViConstKeyId requestedKey, ViKeyId accessKey)
+{
+    if (const auto* api = loaded_api())
+        return api->lock ? run_with_wait_hook([&] {
+            return api->lock(session, lockType, timeout, requestedKey, accessKey);
+        })
+                         : VI_ERROR_NSUP_OPER;
+    return visa::own::viLock(session, lockType, timeout, requestedKey, accessKey);
+}
+
+ViStatus viUnlock(ViSession session)
+{
+    if (const auto* api = loaded_api())
+        return api->unlock ? api->unlock(session) : VI_ERROR_NSUP_OPER;
+    return visa::own::viUnlock(session);
+}
+
+ViStatus viFlush(ViSession session, ViUInt16 mask)
+{
+    if (const auto* api = loaded_api())
+        return api->flush ? api->flush(session, mask) : VI_ERROR_NSUP_OPER;
+    return visa::own::viFlush(session, mask);
 }

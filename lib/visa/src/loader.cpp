@@ -109,6 +109,16 @@ bool load_library(const std::string& file, std::string& reason)
     resolve(handle, "viRead", api->read, missing);
     resolve(handle, "viClear", api->clear, missing);
     resolve(handle, "viStatusDesc", api->status_desc, missing);
+    std::string optional;  // may be missing: the program does without them
+    resolve(handle, "viParseRsrcEx", api->parse_rsrc_ex, optional);
+    resolve(handle, "viParseRsrc", api->parse_rsrc, optional);
+    resolve(handle, "viDisableEvent", api->disable_event, optional);
+    resolve(handle, "viDiscardEvents", api->discard_events, optional);
+    resolve(handle, "viReadSTB", api->read_stb, optional);
+    resolve(handle, "viAssertTrigger", api->assert_trigger, optional);
+    resolve(handle, "viLock", api->lock, optional);
+    resolve(handle, "viUnlock", api->unlock, optional);
+    resolve(handle, "viFlush", api->flush, optional);
     if (!missing.empty()) {
         reason = "lacks " + missing;
         dlclose(handle);

@@ -22,6 +22,19 @@ ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32*
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
 ViStatus viClear(ViSession session);
 ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[]);
+ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                     ViUInt16* intfNum);
+ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
+                       ViChar aliasIfExists[]);
+ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism);
+ViStatus viReadSTB(ViSession session, ViUInt16* status);
+ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol);
+ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                ViConstKeyId requestedKey, ViKeyId accessKey);
+ViStatus viUnlock(ViSession session);
+ViStatus viFlush(ViSession session, ViUInt16 mask);
 
 }  // namespace visa::own
 

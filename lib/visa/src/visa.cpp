@@ -1,63 +1,37 @@
-// The VISA calls of our own layer, over the simulated bus and VXI-11 (the
-// global calls in dispatch.cpp come here unless a system VISA is loaded).
-// Every object (resource manager,
-// instrument session, find list) gets a fresh number from one counter; the
-// table of objects is guarded by one mutex, and device I/O happens outside
-// it so that a slow read on one session never blocks the others.
+// The VISA calls of our own layer (the global calls in dispatch.cpp come
+// here unless a system VISA is loaded): the resource registry and the C API
+// over the sessions of session.h, whatever kind each is.  Every object
+// (resource manager, instrument session, find list) gets a fresh number
+// from one counter; the table of objects is guarded by one mutex, and
+// device I/O happens outside it so that a slow read on one session never
+// blocks the others.
 
 #include "visa.h"
 
 #include "expression.h"
 #include "own.h"
 #include "registry.h"
+#include "resource_name.h"
+#include "session.h"
 #include "simbus.h"
 #include "vxi11.h"
-#include "vxi11/link.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
+using visa::detail::Session;
 using visa::sim::Bus;
-using visa::sim::Device;
 
-constexpr ViUInt32 default_timeout_ms = 2000;
-// How long a waiting read sleeps between two polls of the device: briefly
-// at first, as most replies come at once; a read that has waited longer is
-// a slow generator, polled less often so the wait costs next to no CPU
-// (every wake-up costs, so even the brief polls are not too brief).
-constexpr auto poll_interval = std::chrono::milliseconds(5);
-constexpr auto slow_poll_interval = visa::wait_hook_interval;
-constexpr auto slow_after = std::chrono::milliseconds(50);
-
-struct Instrument {
-    std::string resource;  // as the bus spells it
-    std::shared_ptr<Device> device;
-    std::atomic<ViUInt32> timeout{default_timeout_ms};
-    std::atomic<bool> closed{false};
-    std::mutex io;        // one transfer at a time on this session
-    std::string pending;  // rest of a reply not yet read
-    std::size_t pending_pos = 0;
-    // Over VXI-11 instead of the bus: the link, and the VXI attributes from
-    // the gateway entry (none for a plain TCPIP resource).
-    std::unique_ptr<visa::vxi11::Link> link;
-    bool has_vxi_attributes = false;
-    visa::vxi11::Gateway gateway;
-};
+// The timeout a session starts with; the open uses it too.
+constexpr ViUInt32 open_timeout_ms = 2000;
 
 struct FindList {
     std::vector<std::string> names;
@@ -69,7 +43,7 @@ enum class Kind { manager, instrument, find_list };
 struct Object {
     Kind kind = Kind::manager;
     ViObject parent = VI_NULL;  // the resource manager of a session or list
-    std::shared_ptr<Instrument> instrument;
+    std::shared_ptr<Session> session;
     std::shared_ptr<FindList> list;
 };
 
@@ -107,12 +81,12 @@ public:
         return it != objects_.end() && it->second.kind == kind;
     }
 
-    std::shared_ptr<Instrument> instrument(ViObject id)
+    std::shared_ptr<Session> session(ViObject id)
     {
         std::lock_guard lock(mutex_);
         const auto it = objects_.find(id);
         if (it == objects_.end() || it->second.kind != Kind::instrument) return nullptr;
-        return it->second.instrument;
+        return it->second.session;
     }
 
     // Takes the next name of a find list; false past the end.
@@ -131,39 +105,42 @@ public:
     // Closing a resource manager closes everything opened through it.
     bool close(ViObject id)
     {
-        std::lock_guard lock(mutex_);
-        const auto it = objects_.find(id);
-        if (it == objects_.end()) return false;
-        if (it->second.kind == Kind::manager) {
-            for (auto child = objects_.begin(); child != objects_.end();) {
-                if (child->second.parent == id) {
-                    mark_closed(child->second);
-                    child = objects_.erase(child);
-                } else {
-                    ++child;
+        std::vector<std::shared_ptr<Session>> closed;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = objects_.find(id);
+            if (it == objects_.end()) return false;
+            if (it->second.kind == Kind::manager) {
+                for (auto child = objects_.begin(); child != objects_.end();) {
+                    if (child->second.parent == id) {
+                        if (child->second.session) closed.push_back(child->second.session);
+                        child = objects_.erase(child);
+                    } else {
+                        ++child;
+                    }
                 }
             }
+            if (it->second.session) closed.push_back(it->second.session);
+            objects_.erase(id);
         }
-        mark_closed(it->second);
-        objects_.erase(id);
+        // Outside the table's lock: a session gives up its locks as it goes.
+        for (const auto& session : closed)
+            session->close();
         return true;
     }
 
     void close_all()
     {
-        std::lock_guard lock(mutex_);
-        for (auto& entry : objects_)
-            mark_closed(entry.second);
-        objects_.clear();
+        std::map<ViObject, Object> all;
+        {
+            std::lock_guard lock(mutex_);
+            all.swap(objects_);
+        }
+        for (auto& entry : all)
+            if (entry.second.session) entry.second.session->close();
     }
 
 private:
-    static void mark_closed(const Object& object)
-    {
-        // A read still waiting on the session sees this and gives up.
-        if (object.instrument) object.instrument->closed = true;
-    }
-
     std::mutex mutex_;
     std::map<ViObject, Object> objects_;
     ViObject next_ = 1;
@@ -190,117 +167,32 @@ void copy_descriptor(const std::string& name, ViChar* out)
     out[n] = '\0';
 }
 
-bool is_device_attribute(ViAttr attr)
+// A call on an open instrument session.
+template <class F>
+ViStatus on_session(ViSession session, F&& body) noexcept
 {
-    return attr == VI_ATTR_MANF_ID || attr == VI_ATTR_MODEL_CODE || attr == VI_ATTR_VXI_LA ||
-           attr == VI_ATTR_SLOT;
+    return guarded([&]() -> ViStatus {
+        const auto s = Registry::instance().session(session);
+        if (!s) return VI_ERROR_INV_OBJECT;
+        return body(*s);
+    });
 }
 
-bool is_read_only(ViAttr attr) { return attr == VI_ATTR_RSRC_NAME || is_device_attribute(attr); }
-
-void notify_written(const std::string& resource, const std::string& message)
+bool known_event(ViEventType type)
 {
-    if (auto* tap = Bus::instance().tap()) {
-        try {
-            tap->written(resource, message);
-        } catch (...) {
-            // A tracer that fails must not break the transfer it watches.
-        }
-    }
+    return type == VI_ALL_ENABLED_EVENTS || type == VI_EVENT_SERVICE_REQ ||
+           type == VI_EVENT_IO_COMPLETION;
 }
 
-void notify_read(const std::string& resource, const std::string& message)
+bool known_mechanism(ViUInt16 mechanism)
 {
-    if (auto* tap = Bus::instance().tap()) {
-        try {
-            tap->read(resource, message);
-        } catch (...) {
-        }
-    }
-}
-
-// The installed wait hook.  Read under its own mutex and called outside it.
-struct WaitHookSlot {
-    std::mutex mutex;
-    visa::WaitHook hook = nullptr;
-    void* context = nullptr;
-};
-
-WaitHookSlot& wait_hook_slot()
-{
-    static WaitHookSlot slot;
-    return slot;
-}
-
-// Set while this thread runs the hook: a VISA wait inside it must not
-// re-enter it.
-thread_local bool in_wait_hook = false;
-
-// Runs the hook if one is installed; false when there was none to run.
-bool call_wait_hook() noexcept
-{
-    if (in_wait_hook) return false;
-    visa::WaitHook hook = nullptr;
-    void* context = nullptr;
-    {
-        WaitHookSlot& slot = wait_hook_slot();
-        std::lock_guard lock(slot.mutex);
-        hook = slot.hook;
-        context = slot.context;
-    }
-    if (!hook) return false;
-    in_wait_hook = true;
-    try {
-        hook(context);
-    } catch (...) {
-        // The wait goes on; a failing hook must not end a transfer.
-    }
-    in_wait_hook = false;
-    return true;
+    return mechanism != 0 && (mechanism == VI_ALL_MECH ||
+                              (mechanism & ~(VI_QUEUE | VI_HNDLR | VI_SUSPEND_HNDLR)) == 0);
 }
 
 }  // namespace
 
-namespace visa {
-
-void set_wait_hook(WaitHook hook, void* context) noexcept
-{
-    WaitHookSlot& slot = wait_hook_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.hook = hook;
-    slot.context = context;
-}
-
-}  // namespace visa
-
 namespace visa::detail {
-
-bool has_wait_hook() noexcept
-{
-    if (in_wait_hook) return false;
-    WaitHookSlot& slot = wait_hook_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.hook != nullptr;
-}
-
-ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
-{
-    // Also the boundary of a loaded library's calls: nothing escapes.
-    try {
-        if (!has_wait_hook()) return body();
-        std::packaged_task<ViStatus()> task(body);
-        std::future<ViStatus> done = task.get_future();
-        std::thread worker(std::move(task));
-        while (done.wait_for(visa::wait_hook_interval) != std::future_status::ready)
-            call_wait_hook();
-        worker.join();
-        return done.get();
-    } catch (const std::bad_alloc&) {
-        return VI_ERROR_ALLOC;
-    } catch (...) {
-        return VI_ERROR_SYSTEM_ERROR;
-    }
-}
 
 void close_all_objects() noexcept
 {
@@ -312,194 +204,7 @@ void close_all_objects() noexcept
 
 }  // namespace visa::detail
 
-namespace {
-
-// "TCPIP[board]::host[::device]::INSTR" into host and device.
-bool parse_tcpip(const std::string& name, std::string& host, std::string& device)
-{
-    std::vector<std::string> parts;
-    for (std::size_t at = 0;;) {
-        const std::size_t next = name.find("::", at);
-        parts.push_back(name.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        if (next == std::string::npos) break;
-        at = next + 2;
-    }
-    auto upper = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        return text;
-    };
-    if (parts.size() < 3 || parts.size() > 4 || upper(parts.back()) != "INSTR") return false;
-    const std::string board = upper(parts.front());
-    if (board.rfind("TCPIP", 0) != 0 ||
-        board.find_first_not_of("0123456789", 5) != std::string::npos)
-        return false;
-    host = parts[1];
-    device = parts.size() == 4 ? parts[2] : "inst0";
-    return !host.empty() && !device.empty();
-}
-
-// Opens a gateway entry's device, or a TCPIP resource, over VXI-11.
-ViStatus open_vxi11(const std::string& name, Instrument& instrument)
-{
-    auto same = [](const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            auto fold = [](char c) {
-                return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-            };
-            if (fold(a[i]) != fold(b[i])) return false;
-        }
-        return true;
-    };
-    std::string host, device;
-    unsigned port = 0;
-    bool known = false;
-    for (const auto& entry : visa::vxi11::gateways()) {
-        if (same(entry.resource, name)) {
-            instrument.resource = entry.resource;
-            instrument.gateway = entry;
-            instrument.has_vxi_attributes = true;
-            host = entry.host;
-            device = entry.device;
-            port = entry.port;
-            known = true;
-            break;
-        }
-    }
-    if (!known) {
-        if (!parse_tcpip(name, host, device)) return VI_ERROR_RSRC_NFOUND;
-        instrument.resource = name;
-    }
-    const ViUInt32 timeout = instrument.timeout;
-    return visa::detail::run_with_wait_hook(
-        [&] { return visa::vxi11::Link::open(host, port, device, timeout, instrument.link); });
-}
-
-ViStatus write_vxi11(const std::shared_ptr<Instrument>& instrument, ViConstBuf buffer,
-                     ViUInt32 count, ViUInt32* retCount)
-{
-    const ViUInt32 timeout = instrument->timeout;
-    std::size_t written = 0;
-    const ViStatus status = visa::detail::run_with_wait_hook([&]() -> ViStatus {
-        std::lock_guard lock(instrument->io);
-        if (instrument->closed) return VI_ERROR_INV_OBJECT;
-        if (Bus::instance().tap()) {  // a copy only for a tracer (blocks are large)
-            std::string message(reinterpret_cast<const char*>(buffer), count);
-            if (!message.empty() && message.back() == '\n') message.pop_back();
-            notify_written(instrument->resource, message);
-        }
-        return instrument->link->write(reinterpret_cast<const char*>(buffer), count, timeout,
-                                       written);
-    });
-    if (retCount) *retCount = static_cast<ViUInt32>(written);
-    return status;
-}
-
-ViStatus read_vxi11(const std::shared_ptr<Instrument>& instrument, ViBuf buffer, ViUInt32 count,
-                    ViUInt32* retCount)
-{
-    if (count == 0) return VI_SUCCESS_MAX_CNT;
-    const ViUInt32 timeout = instrument->timeout;
-    std::string data;
-    const ViStatus status = visa::detail::run_with_wait_hook([&]() -> ViStatus {
-        std::lock_guard lock(instrument->io);
-        if (instrument->closed) return VI_ERROR_INV_OBJECT;
-        bool end = false;
-        const ViStatus read = instrument->link->read(data, count, timeout, end);
-        if (read >= VI_SUCCESS) {
-            std::string traced = data;
-            if (end && !traced.empty() && traced.back() == '\n') traced.pop_back();
-            notify_read(instrument->resource, traced);
-        }
-        return read;
-    });
-    if (status < VI_SUCCESS) return status;
-    std::memcpy(buffer, data.data(), data.size());
-    if (retCount) *retCount = static_cast<ViUInt32>(data.size());
-    return status;
-}
-
-struct StatusText {
-    ViStatus status;
-    const char* text;
-};
-
-constexpr StatusText status_texts[] = {
-    {VI_SUCCESS, "Operation completed successfully."},
-    {VI_SUCCESS_TERM_CHAR, "The specified termination character was read."},
-    {VI_SUCCESS_MAX_CNT, "The number of bytes read is equal to the input count."},
-    {VI_WARN_NULL_OBJECT, "The specified object reference is uninitialized."},
-    {VI_WARN_UNKNOWN_STATUS, "The status code passed to the operation could not be interpreted."},
-    {VI_ERROR_SYSTEM_ERROR, "Unknown system error (miscellaneous error)."},
-    {VI_ERROR_INV_OBJECT, "The given session or object reference is invalid."},
-    {VI_ERROR_RSRC_LOCKED, "Specified type of lock cannot be obtained, or specified operation "
-                           "cannot be performed, because the resource is locked."},
-    {VI_ERROR_INV_EXPR, "Invalid expression specified for search."},
-    {VI_ERROR_RSRC_NFOUND,
-     "Insufficient location information or the device or resource is not present in the system."},
-    {VI_ERROR_INV_RSRC_NAME, "Invalid resource reference specified. Parsing error."},
-    {VI_ERROR_INV_ACC_MODE, "Invalid access mode."},
-    {VI_ERROR_TMO, "Timeout expired before operation completed."},
-    {VI_ERROR_NSUP_ATTR,
-     "The specified attribute is not defined or supported by the referenced resource."},
-    {VI_ERROR_NSUP_ATTR_STATE, "The specified state of the attribute is not valid, or is not "
-                               "supported as defined by the resource."},
-    {VI_ERROR_ATTR_READONLY, "The specified attribute is read-only."},
-    {VI_ERROR_ABORT, "User abort occurred during transfer."},
-    {VI_ERROR_INV_SETUP, "Unable to start operation because setup is invalid (due to attributes "
-                         "being set to an inconsistent state)."},
-    {VI_ERROR_ALLOC, "Insufficient system resources to perform necessary memory allocation."},
-    {VI_ERROR_IO, "Could not perform operation because of I/O error."},
-    {VI_ERROR_NSUP_OPER, "The given session or object reference does not support this operation."},
-    {VI_ERROR_USER_BUF,
-     "A specified user buffer is not valid or cannot be accessed for the required size."},
-    {VI_ERROR_INV_PARAMETER,
-     "The value of some parameter (which parameter is not known) is invalid."},
-    {VI_ERROR_CONN_LOST, "The connection for the given session has been lost."},
-};
-
-}  // namespace
-
 namespace visa::own {
-
-ViStatus viClear(ViSession session)
-{
-    return guarded([&]() -> ViStatus {
-        const auto instrument = Registry::instance().instrument(session);
-        if (!instrument) return VI_ERROR_INV_OBJECT;
-        if (instrument->link) {
-            const ViUInt32 timeout = instrument->timeout;
-            return visa::detail::run_with_wait_hook([&]() -> ViStatus {
-                std::lock_guard lock(instrument->io);
-                if (instrument->closed) return VI_ERROR_INV_OBJECT;
-                return instrument->link->clear(timeout);
-            });
-        }
-        std::lock_guard lock(instrument->io);
-        if (instrument->closed) return VI_ERROR_INV_OBJECT;
-        instrument->pending.clear();
-        instrument->pending_pos = 0;
-        return VI_SUCCESS;
-    });
-}
-
-ViStatus viStatusDesc(ViObject /*object*/, ViStatus status, ViChar description[])
-{
-    return guarded([&]() -> ViStatus {
-        if (!description) return VI_ERROR_INV_PARAMETER;
-        for (const StatusText& entry : status_texts) {
-            if (entry.status == status) {
-                copy_descriptor(entry.text, description);
-                return VI_SUCCESS;
-            }
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "Unknown status 0x%08X.", static_cast<unsigned>(status));
-        copy_descriptor(text, description);
-        return VI_WARN_UNKNOWN_STATUS;
-    });
-}
 
 ViStatus viOpenDefaultRM(ViSession* resourceManager)
 {
@@ -567,6 +272,49 @@ ViStatus viFindNext(ViFindList findList, ViChar instrDesc[])
     });
 }
 
+ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
+                       ViChar aliasIfExists[])
+{
+    return guarded([&]() -> ViStatus {
+        if (!Registry::instance().is(resourceManager, Kind::manager)) return VI_ERROR_INV_OBJECT;
+        if (!name) return VI_ERROR_INV_RSRC_NAME;
+        visa::detail::ResourceName parsed;
+        std::string why;
+        if (!visa::detail::parse_resource_name(name, parsed, why)) return VI_ERROR_INV_RSRC_NAME;
+        if (intfType) *intfType = parsed.interface_type;
+        if (intfNum) *intfNum = parsed.board;
+        copy_descriptor(parsed.resource_class, rsrcClass);
+        // The name as the bus or a gateway entry spells it, else as given.
+        std::string canonical = name;
+        if (!Bus::instance().find(name, canonical)) {
+            for (const auto& entry : visa::vxi11::gateways()) {
+                if (entry.resource.size() == canonical.size() &&
+                    std::equal(entry.resource.begin(), entry.resource.end(), canonical.begin(),
+                               [](char a, char b) {
+                                   auto fold = [](char c) {
+                                       return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32)
+                                                                     : c;
+                                   };
+                                   return fold(a) == fold(b);
+                               })) {
+                    canonical = entry.resource;
+                    break;
+                }
+            }
+        }
+        copy_descriptor(canonical, expandedUnaliasedName);
+        copy_descriptor("", aliasIfExists);  // no aliases here
+        return VI_SUCCESS;
+    });
+}
+
+ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
+                     ViUInt16* intfNum)
+{
+    return viParseRsrcEx(resourceManager, name, intfType, intfNum, nullptr, nullptr, nullptr);
+}
+
 ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
                 ViUInt32 /*timeout*/, ViSession* session)
 {
@@ -576,26 +324,15 @@ ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode,
         if (!registry.is(resourceManager, Kind::manager)) return VI_ERROR_INV_OBJECT;
         if (!session) return VI_ERROR_INV_PARAMETER;
         if (!name) return VI_ERROR_INV_RSRC_NAME;
-        // Locking is not offered: every session has the device to itself.
+        // A lock is taken with viLock once the session is open.
         if (mode != VI_NO_LOCK) return VI_ERROR_INV_ACC_MODE;
 
-        auto instrument = std::make_shared<Instrument>();
-        instrument->device = Bus::instance().find(name, instrument->resource);
-        if (instrument->device) {
-            bool opens = false;
-            try {
-                opens = instrument->device->can_open();
-            } catch (...) {
-                opens = false;
-            }
-            if (!opens) return VI_ERROR_RSRC_NFOUND;
-        } else {
-            const ViStatus status = open_vxi11(name, *instrument);
-            if (status < VI_SUCCESS) return status;
-        }
+        std::shared_ptr<Session> opened;
+        const ViStatus status = visa::detail::open_session(name, open_timeout_ms, opened);
+        if (status < VI_SUCCESS) return status;
 
         const ViObject id =
-            registry.add(Object{Kind::instrument, resourceManager, std::move(instrument), nullptr});
+            registry.add(Object{Kind::instrument, resourceManager, opened, nullptr});
         if (id == VI_NULL) return VI_ERROR_ALLOC;
         // The manager may have been closed meanwhile; then so is this session.
         if (!registry.is(resourceManager, Kind::manager)) {
@@ -622,45 +359,7 @@ ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value)
         if (!Registry::instance().get(object, entry)) return VI_ERROR_INV_OBJECT;
         if (!value) return VI_ERROR_INV_PARAMETER;
         if (entry.kind != Kind::instrument) return VI_ERROR_NSUP_ATTR;
-        const Instrument& instrument = *entry.instrument;
-
-        if (attribute == VI_ATTR_TMO_VALUE) {
-            if (instrument.device->session_attribute_fails(attribute)) return VI_ERROR_NSUP_ATTR;
-            const ViUInt32 tmo = instrument.timeout;
-            std::memcpy(value, &tmo, sizeof tmo);
-            return VI_SUCCESS;
-        }
-        if (attribute == VI_ATTR_RSRC_NAME) {
-            copy_descriptor(instrument.resource, static_cast<ViChar*>(value));
-            return VI_SUCCESS;
-        }
-        if (!is_device_attribute(attribute)) return VI_ERROR_NSUP_ATTR;
-
-        ViAttrState raw = 0;
-        bool known = false;
-        if (instrument.link) {
-            known = instrument.has_vxi_attributes;
-            const auto& g = instrument.gateway;
-            raw = attribute == VI_ATTR_MANF_ID      ? g.manufacturer
-                  : attribute == VI_ATTR_MODEL_CODE ? g.model_code
-                  : attribute == VI_ATTR_VXI_LA     ? g.logical_address
-                                                    : static_cast<ViAttrState>(g.slot);
-        } else {
-            try {
-                known = instrument.device->attribute(attribute, raw);
-            } catch (...) {
-                known = false;
-            }
-        }
-        if (!known) return VI_ERROR_NSUP_ATTR;
-        if (attribute == VI_ATTR_SLOT) {
-            const auto slot = static_cast<ViInt16>(raw);
-            std::memcpy(value, &slot, sizeof slot);
-        } else {
-            const auto word = static_cast<ViUInt16>(raw);
-            std::memcpy(value, &word, sizeof word);
-        }
-        return VI_SUCCESS;
+        return entry.session->get_attribute(attribute, value);
     });
 }
 
@@ -670,116 +369,97 @@ ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value)
         Object entry;
         if (!Registry::instance().get(object, entry)) return VI_ERROR_INV_OBJECT;
         if (entry.kind != Kind::instrument) return VI_ERROR_NSUP_ATTR;
-        if (attribute == VI_ATTR_TMO_VALUE) {
-            if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
-            entry.instrument->timeout = static_cast<ViUInt32>(value);
-            return VI_SUCCESS;
-        }
-        if (is_read_only(attribute)) return VI_ERROR_ATTR_READONLY;
-        return VI_ERROR_NSUP_ATTR;
+        return entry.session->set_attribute(attribute, value);
     });
 }
 
 ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount)
 {
-    return guarded([&]() -> ViStatus {
-        if (retCount) *retCount = 0;
-        const auto instrument = Registry::instance().instrument(session);
-        if (!instrument) return VI_ERROR_INV_OBJECT;
+    if (retCount) *retCount = 0;
+    return on_session(session, [&](Session& s) -> ViStatus {
         if (!buffer && count > 0) return VI_ERROR_USER_BUF;
-
-        if (instrument->link) return write_vxi11(instrument, buffer, count, retCount);
-
-        // The caller's buffer goes to the device as it is: a block of
-        // megabytes is not copied on the way.
-        std::string_view message(reinterpret_cast<const char*>(buffer), count);
-        if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-
-        std::lock_guard lock(instrument->io);
-        if (instrument->closed) return VI_ERROR_INV_OBJECT;
-        // The instrument drops an unread reply when a new message comes.
-        instrument->pending.clear();
-        instrument->pending_pos = 0;
-        if (Bus::instance().tap()) notify_written(instrument->resource, std::string(message));
-        try {
-            instrument->device->write_in_place(message);
-        } catch (const std::bad_alloc&) {
-            return VI_ERROR_ALLOC;
-        } catch (...) {
-            return VI_ERROR_IO;
-        }
-        if (retCount) *retCount = count;
-        return VI_SUCCESS;
+        ViUInt32 written = 0;
+        const ViStatus status = s.write(buffer, count, written);
+        if (retCount) *retCount = written;
+        return status;
     });
 }
 
 ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount)
 {
-    return guarded([&]() -> ViStatus {
-        if (retCount) *retCount = 0;
-        const auto instrument = Registry::instance().instrument(session);
-        if (!instrument) return VI_ERROR_INV_OBJECT;
+    if (retCount) *retCount = 0;
+    return on_session(session, [&](Session& s) -> ViStatus {
         if (!buffer && count > 0) return VI_ERROR_USER_BUF;
-        if (instrument->link) return read_vxi11(instrument, buffer, count, retCount);
+        visa::detail::ReadEnd end;
+        ViBoolean enabled = VI_FALSE;
+        ViUInt8 term = '\n';
+        s.get_attribute(VI_ATTR_TERMCHAR_EN, &enabled);
+        s.get_attribute(VI_ATTR_TERMCHAR, &term);
+        end.on_char = enabled == VI_TRUE;
+        end.term_char = term;
+        ViUInt32 got = 0;
+        const ViStatus status = s.read(buffer, count, end, got);
+        if (retCount) *retCount = got;
+        return status;
+    });
+}
 
-        using clock = std::chrono::steady_clock;
-        const ViUInt32 tmo = instrument->timeout;
-        const bool forever = tmo == VI_TMO_INFINITE;
-        const auto start = clock::now();
-        const auto deadline = start + std::chrono::milliseconds(tmo);
-        auto next_hook = start + visa::wait_hook_interval;
+ViStatus viClear(ViSession session)
+{
+    return on_session(session, [](Session& s) { return s.clear(); });
+}
 
-        for (;;) {
-            {
-                std::lock_guard lock(instrument->io);
-                if (instrument->closed) return VI_ERROR_INV_OBJECT;
-                if (instrument->pending_pos >= instrument->pending.size()) {
-                    std::string reply;
-                    bool got = false;
-                    try {
-                        got = instrument->device->read_message(reply);
-                    } catch (const std::bad_alloc&) {
-                        return VI_ERROR_ALLOC;
-                    } catch (...) {
-                        return VI_ERROR_IO;
-                    }
-                    if (got) {
-                        if (!reply.empty() && reply.back() == '\n') reply.pop_back();
-                        notify_read(instrument->resource, reply);
-                        reply.push_back('\n');
-                        instrument->pending = std::move(reply);
-                        instrument->pending_pos = 0;
-                    }
-                }
-                const std::size_t left = instrument->pending.size() - instrument->pending_pos;
-                if (left > 0) {
-                    const std::size_t n = std::min<std::size_t>(left, count);
-                    if (n > 0)
-                        std::memcpy(buffer, instrument->pending.data() + instrument->pending_pos,
-                                    n);
-                    instrument->pending_pos += n;
-                    if (retCount) *retCount = static_cast<ViUInt32>(n);
-                    if (instrument->pending_pos < instrument->pending.size())
-                        return VI_SUCCESS_MAX_CNT;
-                    instrument->pending.clear();
-                    instrument->pending_pos = 0;
-                    return VI_SUCCESS;
-                }
-            }
-            auto now = clock::now();
-            if (!forever && now >= deadline) return VI_ERROR_TMO;
-            if (now >= next_hook) {
-                // The device is polled again at once: a reply may have come
-                // while the hook ran.
-                if (call_wait_hook()) now = clock::now();
-                next_hook = now + visa::wait_hook_interval;
-                continue;
-            }
-            const clock::duration interval =
-                now - start < slow_after ? poll_interval : slow_poll_interval;
-            std::this_thread::sleep_for(
-                forever ? interval : std::min<clock::duration>(interval, deadline - now));
-        }
+ViStatus viReadSTB(ViSession session, ViUInt16* status)
+{
+    return on_session(session, [&](Session& s) -> ViStatus {
+        if (!status) return VI_ERROR_INV_PARAMETER;
+        ViUInt16 stb = 0;
+        const ViStatus result = s.read_stb(stb);
+        if (result >= VI_SUCCESS) *status = stb;
+        return result;
+    });
+}
+
+ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol)
+{
+    return on_session(session, [&](Session& s) -> ViStatus {
+        if (protocol != VI_TRIG_PROT_DEFAULT) return VI_ERROR_INV_PROT;
+        return s.assert_trigger();
+    });
+}
+
+ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
+                ViConstKeyId requestedKey, ViKeyId accessKey)
+{
+    return on_session(
+        session, [&](Session& s) { return s.lock(lockType, timeout, requestedKey, accessKey); });
+}
+
+ViStatus viUnlock(ViSession session)
+{
+    return on_session(session, [](Session& s) { return s.unlock(); });
+}
+
+ViStatus viFlush(ViSession session, ViUInt16 mask)
+{
+    return on_session(session, [&](Session& s) { return s.flush(mask); });
+}
+
+ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism)
+{
+    return on_session(session, [&](Session&) -> ViStatus {
+        if (!known_event(eventType)) return VI_ERROR_INV_EVENT;
+        if (!known_mechanism(mechanism)) return VI_ERROR_INV_MECH;
+        return VI_SUCCESS_EVENT_DIS;  // none is ever enabled
+    });
+}
+
+ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism)
+{
+    return on_session(session, [&](Session&) -> ViStatus {
+        if (!known_event(eventType)) return VI_ERROR_INV_EVENT;
+        if (!known_mechanism(mechanism)) return VI_ERROR_INV_MECH;
+        return VI_SUCCESS_QUEUE_EMPTY;
     });
 }
 

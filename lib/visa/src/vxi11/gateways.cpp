@@ -3,6 +3,8 @@
 
 #include "vxi11.h"
 
+#include "resource_name.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <mutex>
@@ -25,19 +27,25 @@ Table& table()
     return t;
 }
 
-// Splits at the separator outside double quotes.
-std::vector<std::string> split(std::string_view text, char separator)
+// Splits at the separator outside double quotes.  open_quote: the part in
+// which a '"' opened and never closed (it holds the rest of the text), or -1.
+std::vector<std::string> split(std::string_view text, char separator, long& open_quote)
 {
     std::vector<std::string> parts(1);
     bool quoted = false;
+    open_quote = -1;
     for (const char c : text) {
-        if (c == '"') quoted = !quoted;
+        if (c == '"') {
+            quoted = !quoted;
+            if (quoted) open_quote = static_cast<long>(parts.size()) - 1;
+        }
         if (c == separator && !quoted) {
             parts.emplace_back();
             continue;
         }
         parts.back() += c;
     }
+    if (!quoted) open_quote = -1;
     return parts;
 }
 
@@ -89,10 +97,19 @@ void logical_address_from(const std::string& resource, Gateway& entry)
 // One entry; the reason when it is bad.
 bool parse_entry(const std::string& text, Gateway& entry, std::string& why)
 {
-    const std::vector<std::string> fields = split(text, ',');
+    long open_quote = -1;
+    const std::vector<std::string> fields = split(text, ',', open_quote);
     entry.resource = trim(fields.front());
     if (!looks_like_resource(entry.resource)) {
         why = "\"" + entry.resource + "\" is not a VISA instrument resource (…::…INSTR)";
+        return false;
+    }
+    // A VXI, GPIB-VXI or GPIB name carries an address: it must be in range.
+    visa::detail::ResourceName parsed;
+    std::string bad;
+    if (visa::detail::names_an_address(entry.resource) &&
+        !visa::detail::parse_resource_name(entry.resource, parsed, bad)) {
+        why = "\"" + entry.resource + "\": " + bad;
         return false;
     }
     logical_address_from(entry.resource, entry);
@@ -171,7 +188,17 @@ bool parse_gateway_setting(const std::string& text, std::vector<Gateway>& out, s
     out.clear();
     error.clear();
     std::vector<Gateway> entries;
-    const std::vector<std::string> parts = split(text, ';');
+    long open_quote = -1;
+    const std::vector<std::string> parts = split(text, ';', open_quote);
+    auto refuse = [&](std::size_t i, const std::string& why) {
+        error = std::string(variable) + " entry " + std::to_string(i + 1) + " (\"" +
+                trim(parts[i]) + "\"): " + why;
+        return false;
+    };
+    // An unclosed quote would swallow every entry after it.
+    if (open_quote >= 0)
+        return refuse(static_cast<std::size_t>(open_quote),
+                      "a '\"' is not closed (it would take in the rest of the setting)");
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string entry_text = trim(parts[i]);
         if (entry_text.empty()) continue;
@@ -183,11 +210,7 @@ bool parse_gateway_setting(const std::string& text, std::vector<Gateway>& out, s
                 why = entry.resource + " is given twice";
                 ok = false;
             }
-        if (!ok) {
-            error = std::string(variable) + " entry " + std::to_string(i + 1) + " (\"" +
-                    entry_text + "\"): " + why;
-            return false;
-        }
+        if (!ok) return refuse(i, why);
         entries.push_back(std::move(entry));
     }
     out = std::move(entries);

@@ -241,24 +241,26 @@ ViStatus Link::write(const char* data, std::size_t size, ViUInt32 timeout_ms, st
     return VI_SUCCESS;
 }
 
-ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool& end)
+ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool term_enabled,
+                    char term_char, long& reason)
 {
-    end = false;
+    reason = 0;
     ReadParms parms;
     parms.lid = lid_;
     parms.request_size = max;
     parms.io_timeout = timeout_ms;
+    parms.flags = term_enabled ? flag_termchrset : 0;
+    parms.term_char = term_enabled ? term_char : 0;
     ReadResp response;
+    response.limit = max;  // a reply claiming more is refused before it is allocated
     const ViStatus status = call(device_read, as_xdrproc(xdr_read_parms), &parms,
                                  as_xdrproc(xdr_read_resp), &response, timeout_ms);
     if (status < VI_SUCCESS) return status;
     if (response.error != no_error) return status_of_device_error(response.error);
     if (response.data.size() > max) return VI_ERROR_IO;
     out = std::move(response.data);
-    end = (response.reason & reason_end) != 0;
-    if (end) return VI_SUCCESS;
-    if (response.reason & reason_chr) return VI_SUCCESS_TERM_CHAR;
-    return VI_SUCCESS_MAX_CNT;
+    reason = response.reason;
+    return VI_SUCCESS;
 }
 
 ViStatus Link::clear(ViUInt32 timeout_ms)
@@ -270,6 +272,58 @@ ViStatus Link::clear(ViUInt32 timeout_ms)
     const ViStatus status = call(device_clear, as_xdrproc(xdr_generic_parms), &parms,
                                  as_xdrproc(xdr_device_error), &response, timeout_ms);
     if (status < VI_SUCCESS) return status;
+    return status_of_device_error(response.error);
+}
+
+ViStatus Link::read_stb(ViUInt32 timeout_ms, ViUInt16& stb)
+{
+    GenericParms parms;
+    parms.lid = lid_;
+    parms.io_timeout = timeout_ms;
+    ReadStbResp response;
+    const ViStatus status = call(device_readstb, as_xdrproc(xdr_generic_parms), &parms,
+                                 as_xdrproc(xdr_read_stb_resp), &response, timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    if (response.error != no_error) return status_of_device_error(response.error);
+    stb = response.stb;
+    return VI_SUCCESS;
+}
+
+ViStatus Link::trigger(ViUInt32 timeout_ms)
+{
+    GenericParms parms;
+    parms.lid = lid_;
+    parms.io_timeout = timeout_ms;
+    DeviceError response;
+    const ViStatus status = call(device_trigger, as_xdrproc(xdr_generic_parms), &parms,
+                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    return status_of_device_error(response.error);
+}
+
+ViStatus Link::lock(ViUInt32 lock_timeout_ms)
+{
+    LockParms parms;
+    parms.lid = lid_;
+    parms.flags = lock_timeout_ms > 0 ? flag_waitlock : 0;
+    parms.lock_timeout = lock_timeout_ms;
+    DeviceError response;
+    const ViStatus status = call(device_lock, as_xdrproc(xdr_lock_parms), &parms,
+                                 as_xdrproc(xdr_device_error), &response, lock_timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    // Another link keeps the lock past the wait: the lock was not had in time.
+    if (response.error == device_locked) return VI_ERROR_TMO;
+    return status_of_device_error(response.error);
+}
+
+ViStatus Link::unlock(ViUInt32 timeout_ms)
+{
+    long lid = lid_;
+    DeviceError response;
+    const ViStatus status = call(device_unlock, as_xdrproc(xdr_link_id), &lid,
+                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
+    if (status < VI_SUCCESS) return status;
+    if (response.error == no_lock_held) return VI_ERROR_SESN_NLOCKED;
     return status_of_device_error(response.error);
 }
 

@@ -24,9 +24,17 @@ public:
 
     // Sends the bytes as one message (END with the last piece).
     ViStatus write(const char* data, std::size_t size, ViUInt32 timeout_ms, std::size_t& written);
-    // Up to max bytes; end tells whether the message ended with them.
-    ViStatus read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool& end);
+    // One device_read of up to max bytes (stopping at term_char when
+    // term_enabled); reason: the reply's reason bits (reason_end, …).
+    ViStatus read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool term_enabled,
+                  char term_char, long& reason);
     ViStatus clear(ViUInt32 timeout_ms);
+    ViStatus read_stb(ViUInt32 timeout_ms, ViUInt16& stb);
+    ViStatus trigger(ViUInt32 timeout_ms);
+    // device_lock, waiting up to lock_timeout_ms: VI_ERROR_TMO when another
+    // link keeps it.
+    ViStatus lock(ViUInt32 lock_timeout_ms);
+    ViStatus unlock(ViUInt32 timeout_ms);
 
 private:
     Link() = default;

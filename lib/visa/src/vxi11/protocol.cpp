@@ -6,8 +6,12 @@ namespace visa::vxi11 {
 namespace {
 
 // Variable-length opaque data into or out of a std::string (a string of any
-// bytes; the length travels first, then the bytes padded to four).
-bool_t xdr_opaque_string(XDR* xdrs, std::string& text, const char* out_data, std::size_t out_size)
+// bytes; the length travels first, then the bytes padded to four).  When
+// decoding, a length above limit is refused before anything is allocated,
+// and the string grows only as the bytes arrive, so a length the record
+// does not hold fails having allocated at most one piece.
+bool_t xdr_opaque_string(XDR* xdrs, std::string& text, const char* out_data, std::size_t out_size,
+                         std::size_t limit = std::size_t{1} << 30)
 {
     if (xdrs->x_op == XDR_ENCODE) {
         if (out_size > std::numeric_limits<u_int>::max()) return FALSE;
@@ -18,10 +22,17 @@ bool_t xdr_opaque_string(XDR* xdrs, std::string& text, const char* out_data, std
     if (xdrs->x_op == XDR_DECODE) {
         u_int n = 0;
         if (!xdr_u_int(xdrs, &n)) return FALSE;
-        // A length the stream cannot hold is refused before any allocation.
-        if (n > (1u << 30)) return FALSE;
+        text.clear();
+        if (n > limit) return FALSE;
+        constexpr u_int piece = 1u << 20;  // a multiple of four: no padding between pieces
+        u_int done = 0;
+        while (n - done > piece) {
+            text.resize(done + piece);
+            if (!XDR_GETBYTES(xdrs, text.data() + done, piece)) return FALSE;
+            done += piece;
+        }
         text.resize(n);
-        return n == 0 || xdr_opaque(xdrs, text.data(), n);
+        return n == done || xdr_opaque(xdrs, text.data() + done, n - done);
     }
     text.clear();
     text.shrink_to_fit();
@@ -75,7 +86,8 @@ bool_t xdr_read_parms(XDR* xdrs, ReadParms* p)
 
 bool_t xdr_read_resp(XDR* xdrs, ReadResp* p)
 {
-    return xdr_long(xdrs, &p->error) && xdr_long(xdrs, &p->reason) && xdr_text(xdrs, p->data);
+    return xdr_long(xdrs, &p->error) && xdr_long(xdrs, &p->reason) &&
+           xdr_opaque_string(xdrs, p->data, p->data.data(), p->data.size(), p->limit);
 }
 
 bool_t xdr_generic_parms(XDR* xdrs, GenericParms* p)
@@ -85,5 +97,16 @@ bool_t xdr_generic_parms(XDR* xdrs, GenericParms* p)
 }
 
 bool_t xdr_device_error(XDR* xdrs, DeviceError* p) { return xdr_long(xdrs, &p->error); }
+
+bool_t xdr_lock_parms(XDR* xdrs, LockParms* p)
+{
+    return xdr_long(xdrs, &p->lid) && xdr_long(xdrs, &p->flags) &&
+           xdr_u_long(xdrs, &p->lock_timeout);
+}
+
+bool_t xdr_read_stb_resp(XDR* xdrs, ReadStbResp* p)
+{
+    return xdr_long(xdrs, &p->error) && xdr_u_char(xdrs, &p->stb);
+}
 
 }  // namespace visa::vxi11

@@ -17,7 +17,11 @@ enum Procedure : unsigned long {
     create_link = 10,
     device_write = 11,
     device_read = 12,
+    device_readstb = 13,
+    device_trigger = 14,
     device_clear = 15,
+    device_lock = 18,
+    device_unlock = 19,
     destroy_link = 23,
 };
 
@@ -85,6 +89,8 @@ struct ReadResp {
     long error = 0;
     long reason = 0;
     std::string data;
+    // Decoding: the most bytes the reply may carry (what the read asked for).
+    std::size_t limit = std::size_t{1} << 30;
 };
 struct GenericParms {
     long lid = 0;
@@ -94,6 +100,15 @@ struct GenericParms {
 };
 struct DeviceError {
     long error = 0;
+};
+struct LockParms {
+    long lid = 0;
+    long flags = 0;
+    unsigned long lock_timeout = 0;
+};
+struct ReadStbResp {
+    long error = 0;
+    unsigned char stb = 0;
 };
 
 // XDR routines (encode and decode, as libtirpc's xdrproc_t expects).
@@ -106,6 +121,8 @@ bool_t xdr_read_parms(XDR* xdrs, ReadParms* p);
 bool_t xdr_read_resp(XDR* xdrs, ReadResp* p);
 bool_t xdr_generic_parms(XDR* xdrs, GenericParms* p);
 bool_t xdr_device_error(XDR* xdrs, DeviceError* p);
+bool_t xdr_lock_parms(XDR* xdrs, LockParms* p);
+bool_t xdr_read_stb_resp(XDR* xdrs, ReadStbResp* p);
 
 template <class F>
 xdrproc_t as_xdrproc(F* f)
