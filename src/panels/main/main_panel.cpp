@@ -11,6 +11,8 @@
 #include "settings.h"
 #include "start_values.h"
 
+#include <cstdio>
+
 int main_panel = 0;
 
 namespace {
@@ -35,7 +37,27 @@ void dim_and_clear_waveforms()
 FP_REGISTER_LIST_FILLER(standard_mode, STANDARD_MODE, insert_standard_waveforms);
 FP_REGISTER_LIST_FILLER(modulation_mode, MODULATION_MODE, insert_modulation_waveforms);
 
-void restore_main_panel_start_values() { main_panel = 0; }
+// The output the last refresh read: shown, not stored in the settings
+// (a panel's opener reads its own values).
+struct PresentOutput {
+    double frequency = 0, amplitude = 0, offset = 0;
+    bool read = false;
+};
+PresentOutput present_output;
+
+void show_output_readout()
+{
+    const bool read = present_output.read && !demo_mode;
+    SetCtrlVal(main_panel, MAIN_FREQUENCY, read ? present_output.frequency : current_freq);
+    SetCtrlVal(main_panel, MAIN_AMPLITUDE, read ? present_output.amplitude : current_ampl);
+    SetCtrlVal(main_panel, MAIN_OFFSET, read ? present_output.offset : current_offset);
+}
+
+void restore_main_panel_start_values()
+{
+    main_panel = 0;
+    present_output = {};
+}
 FP_REGISTER_START_VALUES(main_panel, restore_main_panel_start_values);
 
 }  // namespace
@@ -68,6 +90,7 @@ int query_present_setup()
             "Status Query Error", "reading frequency, amplitude, offset and filter type",
             LEAVE_OFF);
         current_filter_type = filterType;
+        present_output = {frequency, amplitude, offset, true};
 
         if (!lacks_modulation_type_query()) {
             ViInt16 modulation = current_modulation_type;
@@ -128,6 +151,16 @@ void set_values_main_panel()
     SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
     SetCtrlVal(main_panel, MAIN_FILTER, current_filter_type);
     SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, static_cast<int>(current_instrument_mode));
+    show_output_readout();
+}
+
+void show_connection_readout()
+{
+    char text[DESCRIPTOR_LEN + 32] = "Demonstration";
+    if (!demo_mode)
+        std::snprintf(text, sizeof text, "%s, slot %d", connected_resource,
+                      static_cast<int>(instrument_slot));
+    SetCtrlVal(main_panel, MAIN_CONNECTION, text);
 }
 
 void insert_function_mode()
