@@ -262,9 +262,9 @@ std::shared_ptr<Generator> add_generator(const Config& config);
 // The bus setting a user gives in KX7468_SIMBUS: entries separated by ';',
 // each a resource string followed by ',key=value' fields:
 //   VXI0::3::INSTR,model=7468K,fw=2.0,slot=3,la=24
-// keys: model, fw, slot, la, manf, code, serial, maker, ref.  Returns false with a
-// keys: model, fw, slot, la, manf, code, serial, maker, delay.  Returns false with a
-// message naming the bad entry, and nothing in `out`, when any entry is bad.
+// keys: model, fw, slot, la, manf, code, serial, maker, ref, delay.  Returns
+// false with a message naming the bad entry, and nothing in `out`, when any
+// entry is bad.
 // Guide: docs/simulated-bus.md.
 bool parse_bus_setting(const std::string& text, std::vector<Config>& out, std::string& error);
 // Reads KX7468_SIMBUS and puts its generators on the bus, all or none.

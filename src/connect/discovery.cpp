@@ -203,6 +203,7 @@ int connect_to_descriptor(const char* descriptor, int selectionPanel)
           CursorAfterReport::LeaveOff);
 
     instrument_session = session;
+    std::snprintf(connected_resource, sizeof connected_resource, "%s", descriptor);
 
     // A failed query is reported, so that what follows from an unknown model
     // (refusals of queries the model lacks, an empty waveform list) has a

@@ -89,6 +89,7 @@ int front_panel_main(int, char*[])
     SetCtrlAttribute(main_panel, MAIN_PHASE_LOCK, ATTR_DIMMED, is_7467_model() ? 1 : 0);
     SetCtrlVal(main_panel, MAIN_SLOT, demo_mode ? ViInt16{12} : instrument_slot);
     SetCtrlVal(main_panel, MAIN_MODEL, model_caption);
+    show_connection_readout();
     if (!demo_mode && channel_count == 2) show_active_channel();
 
     RunUserInterface();

@@ -6,101 +6,87 @@
 #include <cstdlib>
 #include <cstring>
 
-const EnteredValues::Value* EnteredValues::find(int control) const
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+void stop(const char* text)
+{
+    std::fputs(text, stderr);
+    std::abort();
+}
+
+}  // namespace
+
+const EnteredValues::Value& EnteredValues::find(int control, const char* what) const
 {
     for (int i = 0; i < count; ++i)
-        if (values[i].control == control) return &values[i];
-    return nullptr;
+        if (values[i].control == control) return values[i];
+    refuse(control, what);
 }
 
-ViInt16 EnteredValues::int16(int control) const
+void EnteredValues::refuse(int control, const char* what)
 {
-    const Value* value = find(control);
-    return value ? value->int16 : ViInt16{0};
-}
-
-ViInt32 EnteredValues::int32(int control) const
-{
-    const Value* value = find(control);
-    return value ? value->int32 : ViInt32{0};
-}
-
-ViReal64 EnteredValues::real64(int control) const
-{
-    const Value* value = find(control);
-    return value ? value->real64 : 0.0;
-}
-
-const char* EnteredValues::text(int control) const
-{
-    const Value* value = find(control);
-    return value ? value->text : "";
+    char text[128];
+    std::snprintf(text, sizeof text, "kx7468fp: control %d was not read as a %s\n", control, what);
+    stop(text);
 }
 
 void show_settings(int panel, Bindings rows)
 {
-    for (const Binding& row : rows) {
-        switch (row.setting.type) {
-        case SettingType::Int16:
-            SetCtrlVal(panel, row.control, *static_cast<ViInt16*>(row.setting.target));
-            break;
-        case SettingType::Int32:
-            SetCtrlVal(panel, row.control,
-                       static_cast<int>(*static_cast<ViInt32*>(row.setting.target)));
-            break;
-        case SettingType::Real64:
-            SetCtrlVal(panel, row.control, *static_cast<ViReal64*>(row.setting.target));
-            break;
-        case SettingType::Text:
-            SetCtrlVal(panel, row.control, static_cast<const char*>(row.setting.target));
-            break;
-        }
-    }
+    for (const Binding& row : rows)
+        std::visit(
+            Overloaded{[&](ViInt16* s) { SetCtrlVal(panel, row.control, *s); },
+                       [&](ViInt32* s) { SetCtrlVal(panel, row.control, static_cast<int>(*s)); },
+                       [&](ViReal64* s) { SetCtrlVal(panel, row.control, *s); },
+                       [&](SettingText* s) { SetCtrlVal(panel, row.control, *s); }},
+            row.setting.target);
 }
 
 void read_controls(int panel, Bindings rows, EnteredValues& entered)
 {
-    if (rows.size() > static_cast<std::size_t>(MAX_BOUND_CONTROLS)) {
-        std::fputs("kx7468fp: a panel binds more controls than an entry holds\n", stderr);
-        std::abort();
-    }
+    if (rows.size() > static_cast<std::size_t>(MAX_BOUND_CONTROLS))
+        stop("kx7468fp: a panel binds more controls than an entry holds\n");
     entered.count = 0;
     for (const Binding& row : rows) {
         EnteredValues::Value& value = entered.values[entered.count++];
-        value = EnteredValues::Value{row.control, row.setting.type, 0, 0, 0.0, ""};
-        switch (row.setting.type) {
-        case SettingType::Int16: GetCtrlVal(panel, row.control, &value.int16); break;
-        case SettingType::Int32: {
-            int number = 0;
-            GetCtrlVal(panel, row.control, &number);
-            value.int32 = number;
-            break;
-        }
-        case SettingType::Real64: GetCtrlVal(panel, row.control, &value.real64); break;
-        case SettingType::Text:
-            GetCtrlVal(panel, row.control, value.text, sizeof value.text);
-            break;
-        }
+        value.control = row.control;
+        std::visit(Overloaded{[&](ViInt16*) {
+                                  ViInt16 number = 0;
+                                  GetCtrlVal(panel, row.control, &number);
+                                  value.value = number;
+                              },
+                              [&](ViInt32*) {
+                                  int number = 0;
+                                  GetCtrlVal(panel, row.control, &number);
+                                  value.value = ViInt32{number};
+                              },
+                              [&](ViReal64*) {
+                                  ViReal64 number = 0.0;
+                                  GetCtrlVal(panel, row.control, &number);
+                                  value.value = number;
+                              },
+                              [&](SettingText*) {
+                                  EnteredValues::Text text{};
+                                  GetCtrlVal(panel, row.control, text.data(),
+                                             static_cast<int>(text.size()));
+                                  value.value = text;
+                              }},
+                   row.setting.target);
     }
 }
 
 void store_entered(Bindings rows, const EnteredValues& entered)
 {
-    for (const Binding& row : rows) {
-        switch (row.setting.type) {
-        case SettingType::Int16:
-            *static_cast<ViInt16*>(row.setting.target) = entered.int16(row.control);
-            break;
-        case SettingType::Int32:
-            *static_cast<ViInt32*>(row.setting.target) = entered.int32(row.control);
-            break;
-        case SettingType::Real64:
-            *static_cast<ViReal64*>(row.setting.target) = entered.real64(row.control);
-            break;
-        case SettingType::Text:
-            std::snprintf(static_cast<char*>(row.setting.target), SETTING_TEXT_LEN, "%s",
-                          entered.text(row.control));
-            break;
-        }
-    }
+    for (const Binding& row : rows)
+        std::visit(Overloaded{[&](ViInt16* s) { *s = entered.int16(row.control); },
+                              [&](ViInt32* s) { *s = entered.int32(row.control); },
+                              [&](ViReal64* s) { *s = entered.real64(row.control); },
+                              [&](SettingText* s) {
+                                  std::snprintf(*s, sizeof *s, "%s", entered.text(row.control));
+                              }},
+                   row.setting.target);
 }

@@ -8,23 +8,21 @@
 #include "connection.h"
 #include "settings.h"
 
+#include <array>
 #include <span>
 #include <tuple>
+#include <variant>
 
-enum class SettingType { Int16, Int32, Real64, Text };
-
-// A setting of one of the four setting types, taken from the variable itself.
+// A setting of one of the four setting types, taken from the variable
+// itself: a row cannot name a setting of another type than it holds.
+using SettingText = char[SETTING_TEXT_LEN];
 struct SettingRef {
-    constexpr SettingRef(ViInt16& setting) : type(SettingType::Int16), target(&setting) {}
-    constexpr SettingRef(ViInt32& setting) : type(SettingType::Int32), target(&setting) {}
-    constexpr SettingRef(ViReal64& setting) : type(SettingType::Real64), target(&setting) {}
-    constexpr SettingRef(char (&setting)[SETTING_TEXT_LEN])
-        : type(SettingType::Text), target(setting)
-    {
-    }
+    constexpr SettingRef(ViInt16& setting) : target(&setting) {}
+    constexpr SettingRef(ViInt32& setting) : target(&setting) {}
+    constexpr SettingRef(ViReal64& setting) : target(&setting) {}
+    constexpr SettingRef(SettingText& setting) : target(&setting) {}
 
-    SettingType type;
-    void* target;
+    std::variant<ViInt16*, ViInt32*, ViReal64*, SettingText*> target;
 };
 
 struct Binding {
@@ -35,27 +33,34 @@ using Bindings = std::span<const Binding>;
 
 inline constexpr int MAX_BOUND_CONTROLS = 16;
 
-// Values read from the controls of a panel, by control.
+// Values read from the controls of a panel, by control, each of its
+// setting's type.  Asking for a control that was not read, or for another
+// type than its setting's, is a programming error: it stops the program
+// with a message rather than hand back a made-up 0.
 struct EnteredValues {
+    using Text = std::array<char, SETTING_TEXT_LEN>;
     struct Value {
         int control;
-        SettingType type;
-        ViInt16 int16;
-        ViInt32 int32;
-        ViReal64 real64;
-        char text[SETTING_TEXT_LEN];
+        std::variant<ViInt16, ViInt32, ViReal64, Text> value;
     };
     Value values[MAX_BOUND_CONTROLS];
     int count = 0;
 
-    // The value entered in `control`; 0 or "" for a control not read.
-    ViInt16 int16(int control) const;
-    ViInt32 int32(int control) const;
-    ViReal64 real64(int control) const;
-    const char* text(int control) const;
+    ViInt16 int16(int control) const { return get<ViInt16>(control, "16-bit integer"); }
+    ViInt32 int32(int control) const { return get<ViInt32>(control, "32-bit integer"); }
+    ViReal64 real64(int control) const { return get<ViReal64>(control, "real number"); }
+    const char* text(int control) const { return get<Text>(control, "text").data(); }
 
 private:
-    const Value* find(int control) const;
+    template <class T>
+    const T& get(int control, const char* what) const
+    {
+        const Value& v = find(control, what);
+        if (const T* value = std::get_if<T>(&v.value)) return *value;
+        refuse(control, what);
+    }
+    const Value& find(int control, const char* what) const;
+    [[noreturn]] static void refuse(int control, const char* what);
 };
 
 // Shows every setting in its control.

@@ -7,6 +7,9 @@
 // The popup turns the busy cursor off.  A caller that goes on talking to the
 // generator after the report asks for it back; one that is done leaves it off.
 enum class CursorAfterReport { LeaveOff, BackOn };
+// The two values by the names every caller uses.
+inline constexpr CursorAfterReport BACK_ON = CursorAfterReport::BackOn;
+inline constexpr CursorAfterReport LEAVE_OFF = CursorAfterReport::LeaveOff;
 
 // Reports a failed call (negative status) with its title and "while" phrase.
 // Returns true when the call failed.

@@ -12,6 +12,7 @@ int demo_mode = 0;
 ViInt16 channel_count = 1;
 char found_descriptors[MAX_FOUND][DESCRIPTOR_LEN];
 ViInt16 instrument_slot = 0;
+char connected_resource[DESCRIPTOR_LEN] = "";
 
 namespace {
 
@@ -25,6 +26,7 @@ void restore_connection_start_values()
     channel_count = 1;
     std::memset(found_descriptors, 0, sizeof found_descriptors);
     instrument_slot = 0;
+    connected_resource[0] = '\0';
 }
 
 }  // namespace

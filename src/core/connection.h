@@ -15,3 +15,5 @@ extern int demo_mode;
 extern ViInt16 channel_count;
 extern char found_descriptors[MAX_FOUND][DESCRIPTOR_LEN];
 extern ViInt16 instrument_slot;
+// The resource the session was opened on; empty in the demonstration.
+extern char connected_resource[DESCRIPTOR_LEN];

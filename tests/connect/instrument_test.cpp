@@ -18,15 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class InstrumentTest : public fp_test::FrontPanelTest {
-protected:
-    bool first_line_is(std::size_t popup, const std::string& title, const std::string& phrase)
-    {
-        if (popup >= popups().size()) return false;
-        return popups()[popup].title == title &&
-               popups()[popup].text.rfind("Error while " + phrase + "\n", 0) == 0;
-    }
-};
+class InstrumentTest : public fp_test::FrontPanelTest {};
 
 TEST_F(InstrumentTest, DemonstrationResetRestoresTheDefaultsAndKeepsTheRest)
 {
@@ -130,8 +122,8 @@ TEST_F(InstrumentTest, ResetFailuresAreReportedAndResetGoesOn)
         .press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
     ASSERT_EQ(popups().size(), 2u);
-    EXPECT_TRUE(first_line_is(0, "Reset Error", "resetting the 7468K"));
-    EXPECT_TRUE(first_line_is(1, "Format Instrument Error Error", "querying format instrument"));
+    expect_error_popup(0, "Reset Error", "resetting the 7468K");
+    expect_error_popup(1, "Format Instrument Error Error", "querying format instrument");
     EXPECT_EQ(current_instrument_mode, 0);
     EXPECT_FALSE(op().cursor_on());
 }
@@ -198,7 +190,7 @@ TEST_F(InstrumentTest, AboutAfterAFailedRevisionQuery)
         .press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
     ASSERT_EQ(popups().size(), 1u);
-    EXPECT_TRUE(first_line_is(0, "Revision Query Error", "reading firmware revision"));
+    expect_error_popup(0, "Revision Query Error", "reading firmware revision");
 }
 
 // In the demonstration the switch restores every default, then applies the
@@ -261,7 +253,7 @@ TEST_F(InstrumentTest, FormatModeProgramsTheGeneratorThenRefreshes)
         .press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
     ASSERT_EQ(popups().size(), 1u);
-    EXPECT_TRUE(first_line_is(0, "Format Instrument Error", "formatting instrument"));
+    expect_error_popup(0, "Format Instrument Error", "formatting instrument");
 }
 
 }  // namespace

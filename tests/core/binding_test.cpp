@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -87,6 +88,28 @@ TEST_F(BindingTest, ValuesOfEveryTypeGoFromSettingsToControlsAndBackOnlyWhenStor
     EXPECT_EQ(whole32, -80000);
     EXPECT_EQ(real, -0.125);
     EXPECT_STREQ(text, "second");
+}
+
+// A row takes a setting of the four setting types only, and an entered value
+// is handed out only by its setting's type: anything else stops the program
+// rather than hand back a made-up 0.
+static_assert(!std::is_constructible_v<SettingRef, float&>);
+static_assert(!std::is_constructible_v<SettingRef, ViUInt16&>);
+static_assert(!std::is_constructible_v<SettingRef, char (&)[16]>);
+
+TEST_F(BindingTest, AValueAskedByAnotherTypeOrNeverReadStopsTheProgram)
+{
+    ViInt16 whole16 = 1;
+    ViReal64 real = 2.5;
+    const Binding rows[] = {{SHORT_CTRL, whole16}, {DOUBLE_CTRL, real}};
+    show_settings(panel_, rows);
+    EnteredValues entered;
+    read_controls(panel_, rows, entered);
+    EXPECT_EQ(entered.real64(DOUBLE_CTRL), 2.5);
+    EXPECT_DEATH(entered.int32(SHORT_CTRL), "control 2 was not read as a 32-bit integer");
+    EXPECT_DEATH(entered.int16(DOUBLE_CTRL), "control 4 was not read as a 16-bit integer");
+    EXPECT_DEATH(entered.text(SHORT_CTRL), "control 2 was not read as a text");
+    EXPECT_DEATH(entered.real64(INT_CTRL), "control 3 was not read as a real number");
 }
 
 // A stand-in driver query: notes the outputs it was given, then writes new

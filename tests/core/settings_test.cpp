@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -207,38 +209,39 @@ const Defined DEFINED_SETTINGS[] = {FP_SETTINGS(FP_DEFINED, FP_DEFINED_TEXT)};
 #undef FP_DEFAULT_OF_KEPT
 #undef FP_DEFAULT_OF_NO_DEFAULT
 
-Type type_of(SettingType type)
+Type type_of(const SettingRef& setting)
 {
-    switch (type) {
-    case SettingType::Int16: return INT16;
-    case SettingType::Int32: return INT32;
-    case SettingType::Real64: return REAL64;
-    case SettingType::Text: return TEXT;
-    }
-    return TEXT;
+    constexpr Type BY_INDEX[] = {INT16, INT32, REAL64, TEXT};
+    return BY_INDEX[setting.target.index()];
 }
 
 // A numeric setting's value read by its type; a text reads as 0 when empty.
-double value_at(SettingType type, const void* where)
+double value_at(const SettingRef& setting, const void* where)
 {
-    switch (type) {
-    case SettingType::Int16: return *static_cast<const ViInt16*>(where);
-    case SettingType::Int32: return *static_cast<const ViInt32*>(where);
-    case SettingType::Real64: return *static_cast<const ViReal64*>(where);
-    case SettingType::Text: return static_cast<const char*>(where)[0] == '\0' ? 0 : 1;
+    switch (type_of(setting)) {
+    case INT16: return *static_cast<const ViInt16*>(where);
+    case INT32: return *static_cast<const ViInt32*>(where);
+    case REAL64: return *static_cast<const ViReal64*>(where);
+    case TEXT: return static_cast<const char*>(where)[0] == '\0' ? 0 : 1;
     }
     return 0;
+}
+double value_of(const SettingRef& setting)
+{
+    return std::visit([&](const auto* where) { return value_at(setting, where); }, setting.target);
 }
 
 // Moves a setting away from its start value.
 void change(const SettingRef& setting)
 {
-    switch (setting.type) {
-    case SettingType::Int16: *static_cast<ViInt16*>(setting.target) += 1; break;
-    case SettingType::Int32: *static_cast<ViInt32*>(setting.target) += 1; break;
-    case SettingType::Real64: *static_cast<ViReal64*>(setting.target) += 1; break;
-    case SettingType::Text: std::strcpy(static_cast<char*>(setting.target), "changed"); break;
-    }
+    std::visit(
+        [](auto* where) {
+            if constexpr (std::is_same_v<decltype(where), SettingText*>)
+                std::strcpy(*where, "changed");
+            else
+                *where += 1;
+        },
+        setting.target);
 }
 
 const Defined* find_defined(const std::string& name)
@@ -257,21 +260,20 @@ TEST_F(SettingsTest, EverySettingHasItsStartValueDefaultAndResetRule)
         const Defined* defined = find_defined(expected.name);
         ASSERT_NE(defined, nullptr) << "not defined";
         const SettingRef& current = defined->current;
-        EXPECT_EQ(type_of(current.type), expected.type);
-        EXPECT_EQ(value_at(current.type, current.target), expected.start);
+        EXPECT_EQ(type_of(current), expected.type);
+        EXPECT_EQ(value_of(current), expected.start);
         EXPECT_EQ(defined->fallback != nullptr, expected.rule != NO_DEFAULT) << "default";
         if (defined->fallback) {
-            EXPECT_EQ(value_at(current.type, defined->fallback), expected.start);
+            EXPECT_EQ(value_at(current, defined->fallback), expected.start);
         }
 
         change(current);
         restore_demonstration_defaults();
-        EXPECT_EQ(value_at(current.type, current.target) == expected.start,
-                  expected.rule == RESTORED)
+        EXPECT_EQ(value_of(current) == expected.start, expected.rule == RESTORED)
             << "restored by the demonstration reset";
 
         restore_start_values();
-        EXPECT_EQ(value_at(current.type, current.target), expected.start) << "start value again";
+        EXPECT_EQ(value_of(current), expected.start) << "start value again";
     }
     for (const Defined& defined : DEFINED_SETTINGS) {
         bool listed = false;

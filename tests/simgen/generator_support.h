@@ -56,6 +56,18 @@ inline void expect_read_back(simgen::Generator& g, std::span<const ReadBack> cas
     }
 }
 
+// One spelling of a setting: sent to a new 7468K, asked back, no error left.
+inline void expect_spelling(const ReadBack& c)
+{
+    simgen::Generator g(model("7468K"));
+    g.write_message(c.command);
+    EXPECT_EQ(ask(g, c.query), c.reply) << c.command;
+    EXPECT_EQ(first_error(g), "") << c.command;
+}
+
+// A table of spellings, one case per test.
+class Spellings : public ::testing::TestWithParam<ReadBack> {};
+
 // A message sent to a new generator of a model: the start of its first error
 // entry ("" for none).
 struct FirstError {

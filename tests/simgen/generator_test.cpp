@@ -18,21 +18,10 @@ using simgen_test::model;
 
 // --- Spellings ----------------------------------------------------------------
 
-struct Spelling {
-    const char* command;
-    const char* query;
-    const char* reply;
-};
+using simgen_test::Spellings;
+using Spelling = simgen_test::ReadBack;
 
-class Spellings : public ::testing::TestWithParam<Spelling> {};
-
-TEST_P(Spellings, ShortAndLongFormsInAnyCase)
-{
-    Generator g(model("7468K"));
-    g.write_message(GetParam().command);
-    EXPECT_EQ(ask(g, GetParam().query), GetParam().reply) << GetParam().command;
-    EXPECT_TRUE(g.error_queue().empty()) << first_error(g);
-}
+TEST_P(Spellings, ShortAndLongFormsInAnyCase) { simgen_test::expect_spelling(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Spellings,

@@ -17,21 +17,11 @@ using simgen_test::first_error;
 
 using simgen_test::model;
 
-struct Spelling {
-    const char* command;
-    const char* query;
-    const char* reply;
-};
+using Spelling = simgen_test::ReadBack;
 
-class SpecialSpellings : public ::testing::TestWithParam<Spelling> {};
+class SpecialSpellings : public simgen_test::Spellings {};
 
-TEST_P(SpecialSpellings, ShortAndLongFormsReadBack)
-{
-    Generator g(model("7468K"));
-    g.write_message(GetParam().command);
-    EXPECT_EQ(ask(g, GetParam().query), GetParam().reply) << GetParam().command;
-    EXPECT_TRUE(g.error_queue().empty()) << first_error(g);
-}
+TEST_P(SpecialSpellings, ShortAndLongFormsReadBack) { simgen_test::expect_spelling(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SpecialSpellings,

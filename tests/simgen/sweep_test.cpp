@@ -20,15 +20,9 @@ using simgen_test::first_error;
 using simgen_test::model;
 
 // Each setting in its long form, read back in the form the driver expects.
-struct SweepSpelling {
-    const char* command;
-    const char* query;
-    const char* reply;
-};
-
 TEST(SweepSettings, LongFormsSetAndShortFormsReply)
 {
-    const std::vector<SweepSpelling> cases = {
+    const simgen_test::ReadBack cases[] = {
         {"SWEep:FUNCtion TRIangle", "SWE:FUNC?", "TRI"},
         {"sweep:direction down", "SWE:DIR?", "DOWN"},
         {"SWEep:SPACing LOGarithmic", "SWE:SPAC?", "LOG"},
@@ -40,12 +34,8 @@ TEST(SweepSettings, LongFormsSetAndShortFormsReply)
         {"SWEep:MARKer 3.5e5", "SWE:MARK?", "350000"},
         {"*SRE 32", "*SRE?", "32"},
     };
-    for (const SweepSpelling& c : cases) {
-        Generator g(model("7468K"));
-        g.write_message(c.command);
-        EXPECT_EQ(ask(g, c.query), c.reply) << c.command;
-        EXPECT_EQ(first_error(g), "") << c.command;
-    }
+    for (const simgen_test::ReadBack& c : cases)
+        simgen_test::expect_spelling(c);
 }
 
 TEST(SweepSettings, ResetValuesMatchTheFrontPanelStartValues)

@@ -161,6 +161,16 @@ protected:
 
     // Popups shown so far, as (title, text).
     const std::vector<userint::script::PopupRecord>& popups() const { return operator_.popups(); }
+    // The popup at `index` reports a failed driver call with this title and
+    // phrase (its first line is "Error while <phrase>").
+    void expect_error_popup(std::size_t index, const std::string& title,
+                            const std::string& phrase) const
+    {
+        ASSERT_LT(index, popups().size()) << "no popup for " << title;
+        EXPECT_EQ(popups()[index].title, title);
+        EXPECT_EQ(popups()[index].text.rfind("Error while " + phrase + "\n", 0), 0u)
+            << popups()[index].text;
+    }
     // Message popups whose title is `title`.
     int popup_count(const std::string& title) const;
 

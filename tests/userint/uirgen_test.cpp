@@ -11,12 +11,8 @@ using testing::HasSubstr;
 
 namespace {
 
-// The build puts test programs in bin/ and the generator in tools/.
-std::filesystem::path generator()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
-           "uirgen";
-}
+// The generator the build made, named at build time.
+std::filesystem::path generator() { return FP_UIRGEN; }
 
 std::string read(const std::filesystem::path& p)
 {
@@ -30,7 +26,7 @@ class Uirgen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(generator())) GTEST_SKIP() << "uirgen is not built";
+        ASSERT_TRUE(std::filesystem::exists(generator())) << generator() << " is missing";
     }
     int run(const std::string& in, const std::string& out)
     {

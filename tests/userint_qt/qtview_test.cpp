@@ -518,6 +518,20 @@ TEST_F(QtViewTest, ProgramChangesShowWithoutEchoingBackAsInput)
     EXPECT_EQ(view_->panel_widget(h)->focusWidget(), view_->control_widget(h, LEVEL));
 }
 
+// A file-name box shows the end of a long path (the file's name) and the
+// whole path as its tooltip.
+TEST_F(QtViewTest, LongTextShowsItsEndAndTheWholeTextAsTooltip)
+{
+    const int h = load_shown();
+    const std::string path = "/home/operator/" + std::string(200, 'd') + "/waveforms/burst.asc";
+    ASSERT_EQ(SetCtrlVal(h, NAME, path.c_str()), 0);
+    ProcessSystemEvents();
+    auto* edit = widget<QLineEdit>(h, NAME);
+    EXPECT_EQ(edit->toolTip().toStdString(), path);
+    // The cursor at the end keeps the end in view.
+    EXPECT_EQ(edit->cursorPosition(), static_cast<int>(path.size()));
+}
+
 TEST_F(QtViewTest, DimmingAndVisibilityShowLive)
 {
     const int h = load_shown();

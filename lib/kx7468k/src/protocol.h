@@ -83,6 +83,10 @@ inline constexpr std::size_t max_reply_length = 65536;
 // How many error-queue entries one check reads at most.
 inline constexpr int max_error_reads = 32;
 
+// The text of a failed VISA call: the status's text, then what was being done
+// in brackets.
+std::string visa_failure(ViStatus status, std::string_view doing);
+
 // Message I/O on one session.  Every failure is recorded with a text that
 // names what went wrong (kx7468k_error_message shows it).
 class Link {

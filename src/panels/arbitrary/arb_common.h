@@ -4,10 +4,7 @@
 #include "visa.h"
 
 #include "check.h"
-
-inline constexpr ViInt16 ARBITRARY_MODE = 1;
-// These panels go on talking to the generator after a failed call.
-inline constexpr CursorAfterReport ARB_CURSOR = CursorAfterReport::BackOn;
+#include "codes.h"
 
 // Queries amplitude, offset, sample clock, its source and the active
 // segment, then (models with resolution control) the resolution and the

@@ -6,7 +6,9 @@
 #include "binding.h"
 #include "check.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
+#include "file_names.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -14,9 +16,10 @@
 #include "main_panel.h"
 #include "model_groups.h"
 #include "settings.h"
+#include "standard_common.h"
 #include "standard_panels.h"
 
-#include <cstring>
+#include <string>
 
 FP_DEFINE_PANEL_LIFECYCLE2(arbitrary, arb, exit_arb_panel);
 FP_DEFINE_PANEL_LIFECYCLE(delete, exit_delete_panel);
@@ -24,6 +27,14 @@ FP_DEFINE_PANEL_LIFECYCLE(delete, exit_delete_panel);
 namespace {
 
 // The file name is read apart (read_file_name), so it is not cut.
+const DataFile ASCII_FILE = {
+    .box = ARB_FILE_NAME,
+    .extension = ".asc",
+    .fileTypes = "ASCII Waveform Files",
+    .remembered = current_ascii_filename,
+    .folder = "waveforms",
+    .title = "Browse for ASCII Data File",
+};
 const Binding ARB_ROWS[] = {{ARB_SCLK_SOURCE, current_sclock_source},
                             {ARB_POINTS, current_ascii_num_points},
                             {ARB_SEGMENT, current_segment_number},
@@ -41,108 +52,107 @@ constexpr int MIN_POINTS = 10;
 void query_arbitrary_settings(ViInt32& resolution)
 {
     check(query_into(kx7468k_query_amplitude, current_ampl), "Amplitude Query Error",
-          "reading amplitude", ARB_CURSOR);
+          "reading amplitude", BACK_ON);
     check(query_into(kx7468k_query_offset, current_offset), "Offset Query Error", "reading offset",
-          ARB_CURSOR);
+          BACK_ON);
     check(query_into(kx7468k_query_sampling_freq, current_sclock), "Sampling Frequency Query Error",
-          "reading sampling frequency", ARB_CURSOR);
+          "reading sampling frequency", BACK_ON);
     check(query_into(kx7468k_sclk_source_query, current_sclock_source), "SCLK Source Query Error",
-          "reading SCLK Source", ARB_CURSOR);
+          "reading SCLK Source", BACK_ON);
     check(query_into(kx7468k_query_active_segment, current_segment_number),
-          "Active Segment Query Error", "reading active segment", ARB_CURSOR);
+          "Active Segment Query Error", "reading active segment", BACK_ON);
     if (is_older_model()) {
         resolution = 0;
         return;
     }
     auto value = static_cast<ViInt16>(resolution);
     check(query_into(kx7468k_query_wave_resolution, value), "Wave Resolution Query Error",
-          "reading wave resolution", ARB_CURSOR);
+          "reading wave resolution", BACK_ON);
     resolution = value;
     check(query_into(kx7468k_query_shared_flag, current_shared_flag_state),
-          "Shared Flag Query Error", "reading shared flag", ARB_CURSOR);
+          "Shared Flag Query Error", "reading shared flag", BACK_ON);
 }
 
-int user()
+namespace {
+
+void show_arbitrary(int panel)
 {
-    if (load_centred_panel(&waveform_panel, ARB) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_arbitrary_settings(current_ascii_resolution);
-        SetWaitCursor(0);
-    }
-    SetCtrlVal(waveform_panel, ARB_FILE_NAME, current_ascii_filename);
-    show_settings(waveform_panel, ARB_ROWS);
-    SetCtrlAttribute(waveform_panel, ARB_POINTS, ATTR_MIN_VALUE,
+    SetCtrlAttribute(panel, ARB_POINTS, ATTR_MIN_VALUE,
                      current_format_mode != 0 ? MIN_POINTS_FORMAT_MODE : MIN_POINTS);
     const bool older = is_older_model();
-    SetCtrlAttribute(waveform_panel, ARB_RESOLUTION, ATTR_DIMMED, older ? 1 : 0);
-    SetCtrlAttribute(waveform_panel, ARB_SHARED_FLAG, ATTR_VISIBLE, older ? 0 : 1);
-    run_panel_modally(waveform_panel, main_panel, keep_displaying_arbitrary);
-    SetWaitCursor(0);
-    return 0;
+    SetCtrlAttribute(panel, ARB_RESOLUTION, ATTR_DIMMED, older ? 1 : 0);
+    SetCtrlAttribute(panel, ARB_SHARED_FLAG, ATTR_VISIBLE, older ? 0 : 1);
 }
+
+// Without a file name only the mode is selected.
+void send_segment(const Applied& in)
+{
+    const ViInt16 segment = in.int16(ARB_SEGMENT);
+    const ViInt32 points = in.int32(ARB_POINTS);
+    if (!in.fileName.empty()) {
+        check(kx7468k_define_arb_segment(instrument_session, segment, points),
+              "Define Segment Error", "defining arbitrary segment", BACK_ON);
+        if (!is_older_model()) {
+            check(kx7468k_set_wave_resolution(instrument_session,
+                                              static_cast<ViInt16>(in.int32(ARB_RESOLUTION))),
+                  "Wave Resolution Error", "setting wave resolution", BACK_ON);
+            check(kx7468k_set_shared_flag_on_off(instrument_session,
+                                                 static_cast<ViUInt16>(in.int16(ARB_SHARED_FLAG))),
+                  "Set Shared Flag Error", "setting shared flag", BACK_ON);
+        }
+        check(kx7468k_load_ascii_file(instrument_session, segment, in.fileName.c_str(), points),
+              "ASCII Load Error", "loading ASCII file", BACK_ON);
+        check(kx7468k_output_arb_waveform(instrument_session, segment, in.real64(ARB_SCLK),
+                                          in.real64(ARB_AMPL), in.real64(ARB_OFFSET),
+                                          in.int16(ARB_SCLK_SOURCE)),
+              "Output Arbitrary Waveform Error", "outputting arbitrary waveform", BACK_ON);
+    }
+    check(kx7468k_select_waveform_mode(instrument_session, ARBITRARY_MODE),
+          "Select Arbitrary Function Mode  Error", "selecting the arbitrary mode", BACK_ON);
+}
+
+const DialogPanel ARBITRARY_PANEL = {
+    .resource = ARB,
+    .handle = &waveform_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_arbitrary,
+    .rows = ARB_ROWS,
+    .file = &ASCII_FILE,
+    .query = [] { query_arbitrary_settings(current_ascii_resolution); },
+    .show = show_arbitrary,
+    .focus = ARB_SEND,
+    .refuse = refuse_amplitude_offset<ARB_AMPL, ARB_OFFSET>,
+    .program = send_segment,
+    .record = [](const Applied&) { current_function_mode = ARBITRARY_MODE; },
+    .store = StoreRule::WithFileName,
+};
+
+// The main panel is dimmed already by the arbitrary-mode panel.
+const DialogPanel DELETE_SEGMENTS_PANEL = {
+    .resource = DELSEG,
+    .handle = &delete_panel,
+    .parent = &waveform_panel,
+    .wait = keep_displaying_delete,
+    .rows = {},
+    // ARB_DELETE is a button, which holds no value here: only the segment
+    // number, which a delete with the all-flag may have reset, is shown again.
+    .closed = [] { SetCtrlVal(waveform_panel, ARB_SEGMENT, current_segment_number); },
+    .cursorOffAfterClose = false,
+};
+
+}  // namespace
+
+int user() { return open_dialog(ARBITRARY_PANEL); }
 
 FP_REGISTER_PANEL_OPENER(arbitrary, FUNCTION_MODE_LIST, ARBITRARY_MODE, user);
 
-int send_arb_segment(FP_CALLBACK_ARGS)
-{
-    focus_first_control(panel, ARB_SEND);
-    if (event != EVENT_COMMIT) return 0;
+int send_arb_segment(FP_CALLBACK_ARGS) { return apply_dialog(ARBITRARY_PANEL, panel, event); }
 
-    EnteredValues entered;
-    read_controls(panel, ARB_ROWS, entered);
-    char name[SETTING_TEXT_LEN];
-    if (!read_file_name(panel, ARB_FILE_NAME, name)) return 0;
-    if (!check_extension(name, ".asc", ".ASC")) return 0;
-    const double amplitude = entered.real64(ARB_AMPL);
-    const double offset = entered.real64(ARB_OFFSET);
-    if (validate_params(amplitude, offset) < 0) return 0;
-
-    const ViInt16 segment = entered.int16(ARB_SEGMENT);
-    const ViInt32 points = entered.int32(ARB_POINTS);
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        if (name[0] != '\0') {
-            check(kx7468k_define_arb_segment(instrument_session, segment, points),
-                  "Define Segment Error", "defining arbitrary segment", ARB_CURSOR);
-            if (!is_older_model()) {
-                check(kx7468k_set_wave_resolution(
-                          instrument_session, static_cast<ViInt16>(entered.int32(ARB_RESOLUTION))),
-                      "Wave Resolution Error", "setting wave resolution", ARB_CURSOR);
-                check(
-                    kx7468k_set_shared_flag_on_off(
-                        instrument_session, static_cast<ViUInt16>(entered.int16(ARB_SHARED_FLAG))),
-                    "Set Shared Flag Error", "setting shared flag", ARB_CURSOR);
-            }
-            check(kx7468k_load_ascii_file(instrument_session, segment, name, points),
-                  "ASCII Load Error", "loading ASCII file", ARB_CURSOR);
-            check(kx7468k_output_arb_waveform(instrument_session, segment, entered.real64(ARB_SCLK),
-                                              amplitude, offset, entered.int16(ARB_SCLK_SOURCE)),
-                  "Output Arbitrary Waveform Error", "outputting arbitrary waveform", ARB_CURSOR);
-        }
-        check(kx7468k_select_waveform_mode(instrument_session, ARBITRARY_MODE),
-              "Select Arbitrary Function Mode  Error", "selecting the arbitrary mode", ARB_CURSOR);
-        SetWaitCursor(0);
-    }
-    current_function_mode = ARBITRARY_MODE;
-    if (name[0] != '\0') {
-        store_entered(ARB_ROWS, entered);
-        std::memcpy(current_ascii_filename, name, sizeof name);
-    }
-    SetWaitCursor(0);
-    return 0;
-}
+int choose_ascii_file(FP_CALLBACK_ARGS) { return choose_data_file(ASCII_FILE, panel, event); }
 
 int select_delete_segments(FP_CALLBACK_ARGS)
 {
-    if (event != EVENT_COMMIT) return 0;
-    if (load_centred_panel(&delete_panel, DELSEG) < 0) return 0;
-    // The main panel is dimmed already by the arbitrary-mode panel.
-    run_panel_modally(delete_panel, panel, keep_displaying_delete);
-    // ARB_DELETE is a button, which holds no value here: only the segment
-    // number, which a delete with the all-flag may have reset, is shown again.
-    SetCtrlVal(panel, ARB_SEGMENT, current_segment_number);
-    return 0;
+    return open_dialog_on_commit(DELETE_SEGMENTS_PANEL, panel, event, false, false);
 }
 
 int delete_segments(FP_CALLBACK_ARGS)
@@ -155,7 +165,7 @@ int delete_segments(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, DELSEG_ALL, &all);
     if (!demo_mode)
         check(kx7468k_delete_segments(instrument_session, segment, all), "Delete Segment Error",
-              "deleting segments", CursorAfterReport::LeaveOff);
+              "deleting segments", LEAVE_OFF);
     if (all != 0) current_segment_number = 1;
     return 0;
 }
@@ -167,13 +177,14 @@ int delete_all_segments(FP_CALLBACK_ARGS)
             1 &&
         !demo_mode)
         check(kx7468k_delete_segments(instrument_session, 1, 1), "Delete Segments Error",
-              "deleting segments", CursorAfterReport::LeaveOff);
+              "deleting segments", LEAVE_OFF);
     SetCtrlVal(panel, DELSEG_ALL, 0);
     focus_first_control(panel, DELSEG_DELETE);
     return 0;
 }
 
 FP_REGISTER_CALLBACKS(arb_panel_callbacks, {"send_arb_segment", send_arb_segment},
+                      {"choose_ascii_file", choose_ascii_file},
                       {"select_delete_segments", select_delete_segments},
                       {"delete_segments", delete_segments},
                       {"delete_all_segments", delete_all_segments});

@@ -5,8 +5,6 @@
 #include "callback.h"
 #include "lifecycle.h"
 
-#include <cstddef>
-
 FP_DECLARE_PANEL_LIFECYCLE(arbitrary, exit_arb_panel);
 FP_DECLARE_PANEL_LIFECYCLE(lumetra, exit_lumetra_panel);
 FP_DECLARE_PANEL_LIFECYCLE(delete, exit_delete_panel);
@@ -22,11 +20,3 @@ int send_arb_segment(FP_CALLBACK_ARGS);
 int select_delete_segments(FP_CALLBACK_ARGS);
 int delete_segments(FP_CALLBACK_ARGS);
 int delete_all_segments(FP_CALLBACK_ARGS);
-
-// The extension check of both panels: shows the refusal naming `shown`
-// (".ASC") and returns false when `name` fails.
-bool check_extension(const char* name, const char* extension, const char* shown);
-
-// Reads a file-name control whole.  A name that does not fit the program's
-// 512-character buffers is refused with a message (never cut): false.
-bool read_file_name(int panel, int control, char (&name)[512]);

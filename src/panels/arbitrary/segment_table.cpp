@@ -3,7 +3,9 @@
 // are deleted; and the generator's active segment.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "lifecycle.h"
@@ -19,8 +21,6 @@ FP_DEFINE_PANEL_LIFECYCLE(segmenttable, exit_segmenttable_panel);
 int segmenttable_panel();
 
 namespace {
-
-constexpr auto LEAVE_OFF = CursorAfterReport::LeaveOff;
 
 // Shortest segment the generator takes in each format mode.
 constexpr int MIN_LENGTH_FORMAT_0 = 10;
@@ -44,34 +44,42 @@ bool is_default_segment_table()
     return current_segment_max_segment == 1 && segment_table_size[0] == 1024;
 }
 
+// Opens at the last segment.
+void show_segment_table(int panel)
+{
+    const int last = table_count(current_segment_max_segment);
+    SetCtrlVal(panel, SEGTABLE_SEGMENT, last);
+    SetCtrlAttribute(panel, SEGTABLE_SEGMENT, ATTR_MAX_VALUE, last);
+    show_length(panel, last);
+    SetCtrlVal(panel, SEGTABLE_NUM_SEGMENTS, current_segment_max_segment);
+    SetCtrlAttribute(panel, SEGTABLE_SIZE, ATTR_MIN_VALUE,
+                     current_format_mode != 0 ? MIN_LENGTH_FORMAT_1 : MIN_LENGTH_FORMAT_0);
+    SetCtrlVal(panel, SEGTABLE_ACTIVE, current_segment_number);
+}
+
+// Its edits act at once on the table; the apply is a callback of its own.
+const DialogPanel SEGMENT_TABLE_PANEL = {
+    .resource = SEGTABLE,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_segmenttable,
+    .rows = {},
+    .query =
+        [] {
+            check(query_into(kx7468k_query_active_segment, current_segment_number),
+                  "Query Active Segment Error", "reading active segment", LEAVE_OFF);
+        },
+    .show = show_segment_table,
+    .cursorOffAfterClose = false,
+};
+
 }  // namespace
 
-int segmenttable_panel()
-{
-    if (load_centred_panel(&setup_panel, SEGTABLE) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        check(query_into(kx7468k_query_active_segment, current_segment_number),
-              "Query Active Segment Error", "reading active segment", LEAVE_OFF);
-        SetWaitCursor(0);
-    }
-    // Opens at the last segment.
-    const int last = table_count(current_segment_max_segment);
-    SetCtrlVal(setup_panel, SEGTABLE_SEGMENT, last);
-    SetCtrlAttribute(setup_panel, SEGTABLE_SEGMENT, ATTR_MAX_VALUE, last);
-    show_length(setup_panel, last);
-    SetCtrlVal(setup_panel, SEGTABLE_NUM_SEGMENTS, current_segment_max_segment);
-    SetCtrlAttribute(setup_panel, SEGTABLE_SIZE, ATTR_MIN_VALUE,
-                     current_format_mode != 0 ? MIN_LENGTH_FORMAT_1 : MIN_LENGTH_FORMAT_0);
-    SetCtrlVal(setup_panel, SEGTABLE_ACTIVE, current_segment_number);
-    run_panel_modally(setup_panel, main_panel, keep_displaying_segmenttable);
-    return 0;
-}
+int segmenttable_panel() { return open_dialog(SEGMENT_TABLE_PANEL); }
 
 int segment_table(FP_CALLBACK_ARGS)
 {
-    if (event == EVENT_COMMIT) segmenttable_panel();
-    return 0;
+    return open_dialog_on_commit(SEGMENT_TABLE_PANEL, panel, event, false, false);
 }
 
 int update_segment_table(FP_CALLBACK_ARGS)
@@ -129,10 +137,10 @@ int set_active_segment(FP_CALLBACK_ARGS)
     if (!demo_mode) {
         check(kx7468k_set_active_segment(instrument_session, n), "Set Active Segment error",
               "setting active segment", LEAVE_OFF);
-        check(kx7468k_select_waveform_mode(instrument_session, 1), "Select Waveform Mode Error",
-              "setting waveform mode to ARB", LEAVE_OFF);
+        check(kx7468k_select_waveform_mode(instrument_session, ARBITRARY_MODE),
+              "Select Waveform Mode Error", "setting waveform mode to ARB", LEAVE_OFF);
     }
-    current_function_mode = 1;
+    current_function_mode = ARBITRARY_MODE;
     current_segment_number = n;
     char text[64];
     std::snprintf(text, sizeof text, "Active segment %d was select", n);

@@ -1,17 +1,21 @@
 #include "dispatch.h"
 
+#include "codes.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
-constexpr int FUNCTION_MODES = 8;
-constexpr int STANDARD_WAVEFORMS = 10;  // 1 to 9; 0 is no row
-constexpr int MODULATION_TYPES = 11;
-constexpr int MAX_ROWS = MODULATION_TYPES;
-
-constexpr int FIRST_ROW[] = {0, 1, 0};
-constexpr int ROW_COUNT[] = {FUNCTION_MODES, STANDARD_WAVEFORMS, MODULATION_TYPES};
+// Each list's codes run from FIRST_ROW to ROW_END - 1 (the codes table).
+constexpr int FIRST_ROW[] = {first_code(FUNCTION_MODE_ROWS), first_code(STANDARD_WAVEFORM_ROWS),
+                             first_code(MODULATION_TYPE_ROWS)};
+constexpr int ROW_END[] = {code_end(FUNCTION_MODE_ROWS), code_end(STANDARD_WAVEFORM_ROWS),
+                           code_end(MODULATION_TYPE_ROWS)};
+constexpr int FUNCTION_MODES = ROW_END[FUNCTION_MODE_LIST];
+constexpr int MAX_ROWS = *std::max_element(std::begin(ROW_END), std::end(ROW_END));
 
 // Filled by the registrations before main; plain arrays, so they are empty
 // before the first one runs whatever the order of initialisation.
@@ -41,7 +45,7 @@ DispatchRegistration::DispatchRegistration(int functionMode, ListFiller filler)
 
 bool is_dispatch_row(DispatchList list, int value)
 {
-    return value >= FIRST_ROW[list] && value < ROW_COUNT[list];
+    return value >= FIRST_ROW[list] && value < ROW_END[list];
 }
 
 ListFiller list_filler(int functionMode)

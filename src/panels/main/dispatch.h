@@ -1,13 +1,14 @@
 // Dispatch from the main panel's lists to the dialog panels.  Each panel
 // module registers its own rows:
-//   FP_REGISTER_PANEL_OPENER(sine, STANDARD_WAVEFORM_LIST, 1, sine_waveform_panel);
-//   FP_REGISTER_LIST_FILLER(standard, 0, insert_standard_waveforms);
+//   FP_REGISTER_PANEL_OPENER(sine, STANDARD_WAVEFORM_LIST, WAVE_SINE, sine_waveform_panel);
+//   FP_REGISTER_LIST_FILLER(standard, STANDARD_MODE, insert_standard_waveforms);
 #pragma once
 
+// The rows of each list are the codes of src/core/codes.h.
 enum DispatchList {
-    FUNCTION_MODE_LIST,      // MAIN_FUNCTION_MODE: function modes 0 to 7
-    STANDARD_WAVEFORM_LIST,  // MAIN_WAVEFORM in the standard mode: waveforms 1 to 9
-    MODULATION_TYPE_LIST,    // MAIN_WAVEFORM in the modulation mode: types 0 to 10
+    FUNCTION_MODE_LIST,      // MAIN_FUNCTION_MODE: function modes
+    STANDARD_WAVEFORM_LIST,  // MAIN_WAVEFORM in the standard mode: standard waveforms
+    MODULATION_TYPE_LIST,    // MAIN_WAVEFORM in the modulation mode: modulation types
 };
 
 using PanelOpener = int (*)();

@@ -1,14 +1,13 @@
-// Dialog-panel life cycle: an opener loads its panel, fills it, shows it,
-// dims the parent and waits in a nested event loop until the panel's exit
-// button sets its close flag; then it undims the parent and discards the
-// panel.
+// Dialog-panel life cycle: an opener (open_dialog, src/core/dialog.h) loads
+// its panel, fills it, shows it, dims the parent and waits in a nested event
+// loop until the panel's exit button sets its close flag; then it undims the
+// parent and discards the panel.  Here: the shared handles and the close
+// flags.
 #pragma once
 
 #include "callback.h"
+#include "dialog.h"
 #include "start_values.h"
-
-// Handle of the panel being waited on.
-extern int handler;
 // Panel handles, each shared by a group of panels of which at most one is open.
 extern int waveform_panel;    // standard waveforms, arbitrary, digital pulse, half cycle
 extern int modulation_panel;  // modulation off, AM, arbitrary AM, FM, FSK, ASK, PSK, FHOP, AHOP, 3D
@@ -18,17 +17,6 @@ extern int pll_panel;
 extern int delete_panel;
 extern int sweep_panel;
 extern int sweep_wait_panel;
-
-// Sets *closeFlag to 0, then processes events until it is non-zero.
-int keep_displaying(int* closeFlag);
-
-// Loads a panel of the resource file into *handleVar and centres it.
-// Returns the handle, or a negative toolkit status (already reported).
-int load_centred_panel(int* handleVar, int resourceId);
-
-// Shows `panel`, dims `parent`, stores the handle in `handler` and calls
-// `wait`; when it returns, undims `parent` and discards `panel`.
-void run_panel_modally(int panel, int parent, int (*wait)(int));
 
 // Declares the close flag, the wait and the exit callback of one panel kind:
 //   FP_DECLARE_PANEL_LIFECYCLE(sine, exit_sine_panel);

@@ -1,6 +1,7 @@
 #include "main_panel.h"
 
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -11,41 +12,16 @@
 #include "start_values.h"
 
 #include <cstdio>
-#include <iterator>
 
 int main_panel = 0;
 
 namespace {
 
-struct ListEntry {
-    const char* label;
-    int value;
-};
-
-constexpr ListEntry FUNCTION_MODES[] = {
-    {"STANDARD", 0},   {"ARBITRARY", 1},     {"SWEEP", 2},      {"SEQUENCE", 3},
-    {"MODULATION", 4}, {"DIGITAL PULSE", 5}, {"HALF CYCLE", 6}, {"COUNTER", 7},
-};
-// The older models stop before MODULATION.
-constexpr int OLDER_MODEL_FUNCTION_MODES = 4;
-
-constexpr ListEntry STANDARD_WAVEFORMS[] = {
-    {"Sine", 1}, {"Triangle", 2}, {"Square", 3},      {"Pulse", 4}, {"Ramp", 5},
-    {"Sinc", 6}, {"Gaussian", 7}, {"Exponential", 8}, {"DC", 9},
-};
-
-constexpr ListEntry MODULATION_TYPES[] = {
-    {"OFF", 0}, {"AM", 1},   {"FM", 2},   {"SWEEP", 3}, {"FSK", 4},     {"ASK", 5},
-    {"PSK", 6}, {"FHOP", 7}, {"AHOP", 8}, {"3D", 9},    {"ARB.AM", 10},
-};
-constexpr ListEntry OLDER_MODEL_MODULATION_TYPES[] = {{"AM", 1}};
-
-template <std::size_t N>
-void fill_list(int control, const ListEntry (&entries)[N], std::size_t count, int selected)
+void fill_list(int control, CodeRows rows, int selected)
 {
     ClearListCtrl(main_panel, control);
-    for (std::size_t i = 0; i < count; ++i)
-        InsertListItem(main_panel, control, -1, entries[i].label, entries[i].value);
+    for (const CodeRow& row : rows)
+        InsertListItem(main_panel, control, -1, row.label, row.code);
     SetCtrlVal(main_panel, control, selected);
     SetCtrlAttribute(main_panel, control, ATTR_DIMMED, 0);
 }
@@ -58,10 +34,30 @@ void dim_and_clear_waveforms()
 
 // The standard and modulation modes refill the waveform list instead of
 // opening a panel.
-FP_REGISTER_LIST_FILLER(standard_mode, 0, insert_standard_waveforms);
-FP_REGISTER_LIST_FILLER(modulation_mode, 4, insert_modulation_waveforms);
+FP_REGISTER_LIST_FILLER(standard_mode, STANDARD_MODE, insert_standard_waveforms);
+FP_REGISTER_LIST_FILLER(modulation_mode, MODULATION_MODE, insert_modulation_waveforms);
 
-void restore_main_panel_start_values() { main_panel = 0; }
+// The output the last refresh read: shown, not stored in the settings
+// (a panel's opener reads its own values).
+struct PresentOutput {
+    double frequency = 0, amplitude = 0, offset = 0;
+    bool read = false;
+};
+PresentOutput present_output;
+
+void show_output_readout()
+{
+    const bool read = present_output.read && !demo_mode;
+    SetCtrlVal(main_panel, MAIN_FREQUENCY, read ? present_output.frequency : current_freq);
+    SetCtrlVal(main_panel, MAIN_AMPLITUDE, read ? present_output.amplitude : current_ampl);
+    SetCtrlVal(main_panel, MAIN_OFFSET, read ? present_output.offset : current_offset);
+}
+
+void restore_main_panel_start_values()
+{
+    main_panel = 0;
+    present_output = {};
+}
 FP_REGISTER_START_VALUES(main_panel, restore_main_panel_start_values);
 
 }  // namespace
@@ -74,14 +70,14 @@ int query_present_setup()
         // A failed query keeps the setting's value: its output is untouched.
         ViInt16 output = current_output_state;
         check(kx7468k_query_output(instrument_session, &output), "Output Error",
-              "querying the output state", CursorAfterReport::LeaveOff);
+              "querying the output state", LEAVE_OFF);
         current_output_state = output;
         SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
 
         ViInt16 mode = 0;
         ViInt16 waveform = current_waveform;
         check(kx7468k_mode_query(instrument_session, &mode, &waveform), "Mode query Error",
-              "querying the function mode and waveform type", CursorAfterReport::LeaveOff);
+              "querying the function mode and waveform type", LEAVE_OFF);
         current_function_mode = mode;
         // -1: no standard waveform outside the standard mode; keep the last one.
         if (waveform != -1) current_waveform = waveform;
@@ -92,19 +88,19 @@ int query_present_setup()
         check(
             kx7468k_status_query(instrument_session, &amplitude, &frequency, &offset, &filterType),
             "Status Query Error", "reading frequency, amplitude, offset and filter type",
-            CursorAfterReport::LeaveOff);
+            LEAVE_OFF);
         current_filter_type = filterType;
+        present_output = {frequency, amplitude, offset, true};
 
         if (!lacks_modulation_type_query()) {
             ViInt16 modulation = current_modulation_type;
             check(kx7468k_query_modulation_type(instrument_session, &modulation),
-                  "Modulation Type Error", "querying modulation type", CursorAfterReport::LeaveOff);
+                  "Modulation Type Error", "querying modulation type", LEAVE_OFF);
             current_modulation_type = modulation;
 
             ViInt16 format = current_format_mode;
             if (check(kx7468k_query_format_instrument(instrument_session, &format),
-                      "Format Instrument Error", "querying format instrument",
-                      CursorAfterReport::LeaveOff)) {
+                      "Format Instrument Error", "querying format instrument", LEAVE_OFF)) {
                 // The panel keeps what it showed.
                 SetWaitCursor(0);
                 return 0;
@@ -118,25 +114,27 @@ int query_present_setup()
     return 0;
 }
 
+void refresh_main_panel() { query_present_setup(); }
+
 void set_values_main_panel()
 {
     switch (current_function_mode) {
-    case 0:
+    case STANDARD_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         SetCtrlAttribute(main_panel, MAIN_WAVEFORM, ATTR_DIMMED, 0);
         insert_standard_waveforms();
         break;
-    case 4:
+    case MODULATION_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         dim_and_clear_waveforms();
         insert_modulation_waveforms();
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
+    case ARBITRARY_MODE:
+    case SWEEP_MODE:
+    case SEQUENCE_MODE:
+    case DIGITAL_PULSE_MODE:
+    case HALF_CYCLE_MODE:
+    case COUNTER_MODE:
         SetCtrlVal(main_panel, MAIN_FUNCTION_MODE, current_function_mode);
         dim_and_clear_waveforms();
         break;
@@ -153,28 +151,36 @@ void set_values_main_panel()
     SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
     SetCtrlVal(main_panel, MAIN_FILTER, current_filter_type);
     SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, static_cast<int>(current_instrument_mode));
+    show_output_readout();
+}
+
+void show_connection_readout()
+{
+    char text[DESCRIPTOR_LEN + 32] = "Demonstration";
+    if (!demo_mode)
+        std::snprintf(text, sizeof text, "%s, slot %d", connected_resource,
+                      static_cast<int>(instrument_slot));
+    SetCtrlVal(main_panel, MAIN_CONNECTION, text);
 }
 
 void insert_function_mode()
 {
-    fill_list(MAIN_FUNCTION_MODE, FUNCTION_MODES,
-              is_older_model() ? OLDER_MODEL_FUNCTION_MODES : std::size(FUNCTION_MODES),
+    fill_list(MAIN_FUNCTION_MODE,
+              is_older_model() ? OLDER_MODEL_FUNCTION_MODE_ROWS : CodeRows(FUNCTION_MODE_ROWS),
               current_function_mode);
 }
 
 void insert_standard_waveforms()
 {
-    fill_list(MAIN_WAVEFORM, STANDARD_WAVEFORMS, std::size(STANDARD_WAVEFORMS), current_waveform);
+    fill_list(MAIN_WAVEFORM, STANDARD_WAVEFORM_ROWS, current_waveform);
 }
 
 void insert_modulation_waveforms()
 {
-    if (is_older_model())
-        fill_list(MAIN_WAVEFORM, OLDER_MODEL_MODULATION_TYPES,
-                  std::size(OLDER_MODEL_MODULATION_TYPES), current_modulation_type);
-    else
-        fill_list(MAIN_WAVEFORM, MODULATION_TYPES, std::size(MODULATION_TYPES),
-                  current_modulation_type);
+    fill_list(MAIN_WAVEFORM,
+              is_older_model() ? CodeRows(OLDER_MODEL_MODULATION_TYPE_ROWS)
+                               : CodeRows(MODULATION_TYPE_ROWS),
+              current_modulation_type);
 }
 
 int select_function_mode(FP_CALLBACK_ARGS)
@@ -204,8 +210,8 @@ int select_waveform(FP_CALLBACK_ARGS)
 
     // The list shows standard waveforms in the standard mode and modulation
     // types in the modulation mode; in any other mode it opens nothing.
-    if (mode != 0 && mode != 4) return 0;
-    const DispatchList list = mode == 0 ? STANDARD_WAVEFORM_LIST : MODULATION_TYPE_LIST;
+    if (mode != STANDARD_MODE && mode != MODULATION_MODE) return 0;
+    const DispatchList list = mode == STANDARD_MODE ? STANDARD_WAVEFORM_LIST : MODULATION_TYPE_LIST;
     if (is_dispatch_row(list, value)) {
         open_dispatched_panel(list, value);
         query_present_setup();
@@ -220,7 +226,7 @@ int output_switch(FP_CALLBACK_ARGS)
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         check(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)), "output error",
-              "changing output on/off state", CursorAfterReport::LeaveOff);
+              "changing output on/off state", LEAVE_OFF);
     // The stored state follows the switch, also when the call failed.
     current_output_state = static_cast<ViInt16>(value);
     return 0;
@@ -233,7 +239,7 @@ int mode_switch(FP_CALLBACK_ARGS)
     if (event != EVENT_VAL_CHANGED) return 0;
     if (!demo_mode)
         check(kx7468k_change_mode(instrument_session, static_cast<ViUInt16>(value)), "output error",
-              "changing mode", CursorAfterReport::LeaveOff);
+              "changing mode", LEAVE_OFF);
     current_instrument_mode = static_cast<ViInt16>(value);
     return 0;
 }
@@ -246,10 +252,10 @@ int set_active_channel(FP_CALLBACK_ARGS)
     if (event != EVENT_COMMIT) return 0;
     if (!demo_mode) {
         check(kx7468k_set_active_channel(instrument_session, channel), "Set Active Channel error",
-              "setting active channel", CursorAfterReport::LeaveOff);
+              "setting active channel", LEAVE_OFF);
         ViInt16 format = current_format_mode;
         check(kx7468k_query_format_instrument(instrument_session, &format),
-              "Format Instrument error", "querring format instrument", CursorAfterReport::LeaveOff);
+              "Format Instrument error", "querring format instrument", LEAVE_OFF);
         current_format_mode = format;
         query_present_setup();
     }

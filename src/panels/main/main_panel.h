@@ -8,7 +8,11 @@
 extern int main_panel;
 
 int query_present_setup();
+// The same, for the rows of the panels that refresh the main panel on closing.
+void refresh_main_panel();
 void set_values_main_panel();
+// "Demonstration", or the resource and slot of the connected generator.
+void show_connection_readout();
 void insert_function_mode();
 void insert_standard_waveforms();
 void insert_modulation_waveforms();

@@ -1,62 +1,23 @@
 // The pattern every modulation panel follows: open (queries, show, modal
 // wait, refresh), apply (focus, read, data-file check, driver calls in the
 // panel's order, store), browse for a data file, and the carrier calls
-// with their shared texts.  A panel is a ModulationPanel row; its queries
+// with their shared texts.  A panel is a DialogPanel row (dialog.h); its queries
 // and calls stay explicit in its own functions.
 #pragma once
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
+#include "file_names.h"
+#include "lifecycle.h"
+#include "main_panel.h"
 #include "settings.h"
 #include "visa.h"
 
-// The modulation panels go on talking to the generator after a failed
-// call, so the busy cursor comes back on after each report.
-inline constexpr CursorAfterReport MODULATION_CURSOR = CursorAfterReport::BackOn;
-
-inline constexpr ViInt16 MODULATION_MODE = 4;
-inline constexpr ViInt16 ARBITRARY_MODE = 1;
 // The panels with a data-file box give the focus to control 3 on apply.
 inline constexpr int DATA_FILE_FOCUS = 3;
-
-// A panel's data file: its box, the extension it takes, the refusal text,
-// the name remembered from the last apply and the browse popup's texts.
-struct DataFile {
-    int box;
-    const char* extension;  // ".wvf", compared ignoring case
-    const char* message;    // shown when the extension does not match
-    char* remembered;       // current_fm_filename, ...
-    const char* title;      // of the browse popup
-    const char* fileTypes;  // of the browse popup
-    // A second extension the box takes (the hop tables: variable and fixed)
-    const char* otherExtension = nullptr;
-};
-
-struct ModulationPanel {
-    int resource;
-    int (*wait)(int);
-    Bindings rows;
-    int focus;                // the control apply makes active
-    const DataFile* file;     // nullptr: no data-file box
-    void (*query)();          // opening: the queries, in order
-    void (*show)(int panel);  // opening: model-dependent dimming, or none
-    // apply: the driver calls in order; `fileName` is empty when none is named
-    void (*program)(const EnteredValues& entered, const char* fileName);
-    // apply: what it records besides the bound values (mode, type, ...)
-    void (*record)(const EnteredValues& entered);
-};
-
-int open_modulation_panel(const ModulationPanel& panel);
-int apply_modulation_panel(const ModulationPanel& panel, int panelHandle, int event);
-int browse_data_file(const DataFile& file, int panelHandle, int event);
-
-// The data-file name check.  Empty: nothing to load.  Refused: a popup
-// said why (extension, or longer than a file-name buffer takes).
-enum class FileNameCheck { Empty, Accepted, Refused };
-FileNameCheck check_data_file_name(const char* name, const DataFile& file);
-// Longest name a data-file box takes (the settings keep 512 characters).
-inline constexpr std::size_t MAX_DATA_FILE_NAME = SETTING_TEXT_LEN - 1;
 
 // Shared calls and their texts.
 void query_carrier();
@@ -73,7 +34,7 @@ struct TypedKind {
     ViInt16 type;
     bool carrierFirst;  // FM and FSK ask the carrier first; ASK, PSK and hopping last
     void (*ownQueries)();
-    void (*ownCalls)(const EnteredValues& entered);
+    void (*ownCalls)(const Applied& in);
     ViStatus (*load)(ViSession, ViConstString);
     const char* loadTitle;
     const char* loadPhrase;
@@ -91,34 +52,43 @@ void typed_query()
 }
 
 template <const TypedKind& kind>
-void typed_program(const EnteredValues& in, const char* fileName)
+void typed_program(const Applied& in)
 {
     kind.ownCalls(in);
-    if (fileName[0] != '\0')
-        check(kind.load(instrument_session, fileName), kind.loadTitle, kind.loadPhrase,
-              MODULATION_CURSOR);
+    if (!in.fileName.empty())
+        check(kind.load(instrument_session, in.fileName.c_str()), kind.loadTitle, kind.loadPhrase,
+              BACK_ON);
     select_modulation_mode();
     select_modulation_type(kind.type, kind.typeTitle, kind.typePhrase);
     set_carrier(in.real64(kind.carrierFrequency), in.int16(kind.baseline));
 }
 
 template <const TypedKind& kind>
-void typed_record(const EnteredValues&)
+void typed_record(const Applied&)
 {
     record_modulation(kind.type);
 }
 
-template <const TypedKind& kind>
-constexpr ModulationPanel typed_panel(int resource, int (*wait)(int), Bindings rows,
-                                      const DataFile& file)
+// The row of a modulation panel: opened from the main panel, which is
+// refreshed when it closes.
+constexpr DialogPanel modulation_row(int resource, int (*wait)(int), Bindings rows)
 {
-    return {resource,
-            wait,
-            rows,
-            DATA_FILE_FOCUS,
-            &file,
-            typed_query<kind>,
-            nullptr,
-            typed_program<kind>,
-            typed_record<kind>};
+    return {.resource = resource,
+            .handle = &modulation_panel,
+            .parent = &main_panel,
+            .wait = wait,
+            .rows = rows,
+            .closed = refresh_main_panel};
+}
+
+template <const TypedKind& kind>
+DialogPanel typed_panel(int resource, int (*wait)(int), Bindings rows, const DataFile& file)
+{
+    DialogPanel row = modulation_row(resource, wait, rows);
+    row.file = &file;
+    row.query = typed_query<kind>;
+    row.focus = DATA_FILE_FOCUS;
+    row.program = typed_program<kind>;
+    row.record = typed_record<kind>;
+    return row;
 }

@@ -4,6 +4,7 @@
 // mode, type, carrier); each is a TypedKind row.
 #include "modulation_panels.h"
 
+#include "codes.h"
 #include "connection.h"
 #include "dispatch.h"
 #include "focus.h"
@@ -22,38 +23,28 @@ FP_DEFINE_PANEL_LIFECYCLE(PSK, exit_PSK_panel);
 
 namespace {
 
-enum ModulationType : ViInt16 {
-    TYPE_OFF = 0,
-    TYPE_AM = 1,
-    TYPE_FM = 2,
-    TYPE_FSK = 4,
-    TYPE_ASK = 5,
-    TYPE_PSK = 6,
-    TYPE_ARB_AM = 10,
-};
-
 // ---------------------------------------------------------------------------
 // Modulation off: the carrier alone.
 
 const Binding OFF_ROWS[] = {{OFF_BASELINE, current_baseline},
                             {OFF_CARRIER_FREQ, current_carrier_frequency}};
-const ModulationPanel OFF_PANEL = {
+const DialogPanel OFF_PANEL = {
     .resource = OFF,
+    .handle = &modulation_panel,
+    .parent = &main_panel,
     .wait = keep_displaying_off,
     .rows = OFF_ROWS,
-    .focus = FIRST_CONTROL,
-    .file = nullptr,
     .query = query_carrier,
-    .show = nullptr,
+    .closed = refresh_main_panel,
     .program =
-        [](const EnteredValues& in, const char*) {
+        [](const Applied& in) {
             select_modulation_mode();
             select_modulation_type(TYPE_OFF, "Select Modulation OFF Error",
                                    "selecting modulation OFF");
             set_carrier(in.real64(OFF_CARRIER_FREQ), in.int16(OFF_BASELINE),
                         "Carrier Baseline Erorr");
         },
-    .record = [](const EnteredValues&) { record_modulation(TYPE_OFF); },
+    .record = [](const Applied&) { record_modulation(TYPE_OFF); },
 };
 
 // ---------------------------------------------------------------------------
@@ -68,57 +59,61 @@ const Binding AM_ROWS[] = {{AM_BASELINE, current_baseline},
 const Binding AM_OLDER_ROWS[] = {{AM_FREQUENCY, current_AM_frequency},
                                  {AM_PERCENT, current_AM_percent}};
 
-const ModulationPanel AM_PANEL = {
+void query_am()
+{
+    check(query_into(kx7468k_amplitude_modulation_query, current_AM_percent, current_AM_frequency),
+          "Amplitude Modulation Query Error", "reading AM percent and AM frequency ", BACK_ON);
+    if (is_older_model()) return;
+    check(query_into(kx7468k_query_AM_modulation_waveform, current_AM_wave),
+          "AM Modulation Waveform Query Error", "reading AM waveform ", BACK_ON);
+    query_carrier();
+}
+
+void show_am(int panel)
+{
+    const int dim = is_older_model() ? 1 : 0;
+    for (const int control : {AM_WAVEFORM, AM_CARRIER_FREQ, AM_BASELINE})
+        SetCtrlAttribute(panel, control, ATTR_DIMMED, dim);
+}
+
+void program_am(const Applied& in)
+{
+    if (!is_older_model()) {
+        select_modulation_mode();
+        select_modulation_type(TYPE_AM, "Select Modulation AM Error", "selecting modulation AM");
+        check(kx7468k_set_AM_modulation_waveform(instrument_session, in.int16(AM_WAVEFORM)),
+              "Set AM Waveform Error", "setting AM waveform", BACK_ON);
+        set_carrier(in.real64(AM_CARRIER_FREQ), in.int16(AM_BASELINE));
+    }
+    check(kx7468k_amplitude_modulation(instrument_session, in.int16(AM_PERCENT),
+                                       in.int32(AM_FREQUENCY)),
+          "Amplitude Modulation Erorr", "setting AM", BACK_ON);
+}
+
+const DialogPanel AM_PANEL = {
     .resource = AM,
+    .handle = &modulation_panel,
+    .parent = &main_panel,
     .wait = keep_displaying_am,
     .rows = AM_ROWS,
-    .focus = FIRST_CONTROL,
-    .file = nullptr,
-    .query =
-        [] {
-            check(query_into(kx7468k_amplitude_modulation_query, current_AM_percent,
-                             current_AM_frequency),
-                  "Amplitude Modulation Query Error", "reading AM percent and AM frequency ",
-                  MODULATION_CURSOR);
-            if (is_older_model()) return;
-            check(query_into(kx7468k_query_AM_modulation_waveform, current_AM_wave),
-                  "AM Modulation Waveform Query Error", "reading AM waveform ", MODULATION_CURSOR);
-            query_carrier();
-        },
-    .show =
-        [](int panel) {
-            const int dim = is_older_model() ? 1 : 0;
-            for (const int control : {AM_WAVEFORM, AM_CARRIER_FREQ, AM_BASELINE})
-                SetCtrlAttribute(panel, control, ATTR_DIMMED, dim);
-        },
-    .program =
-        [](const EnteredValues& in, const char*) {
-            if (!is_older_model()) {
-                select_modulation_mode();
-                select_modulation_type(TYPE_AM, "Select Modulation AM Error",
-                                       "selecting modulation AM");
-                check(kx7468k_set_AM_modulation_waveform(instrument_session, in.int16(AM_WAVEFORM)),
-                      "Set AM Waveform Error", "setting AM waveform", MODULATION_CURSOR);
-                set_carrier(in.real64(AM_CARRIER_FREQ), in.int16(AM_BASELINE));
-            }
-            check(kx7468k_amplitude_modulation(instrument_session, in.int16(AM_PERCENT),
-                                               in.int32(AM_FREQUENCY)),
-                  "Amplitude Modulation Erorr", "setting AM", MODULATION_CURSOR);
-        },
-    .record = [](const EnteredValues&) {},  // apply_am: what is stored depends on the model
+    .query = query_am,
+    .show = show_am,
+    .closed = refresh_main_panel,
+    .program = program_am,
+    .record = [](const Applied&) { record_modulation(TYPE_AM); },
 };
-
 // The older models store depth and frequency alone; mode and type stay.
-int apply_am(int panel, int event)
-{
-    ModulationPanel am = AM_PANEL;
-    if (is_older_model()) {
-        am.rows = AM_OLDER_ROWS;
-    } else {
-        am.record = [](const EnteredValues&) { record_modulation(TYPE_AM); };
-    }
-    return apply_modulation_panel(am, panel, event);
-}
+const DialogPanel AM_OLDER_PANEL = {
+    .resource = AM,
+    .handle = &modulation_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_am,
+    .rows = AM_OLDER_ROWS,
+    .query = query_am,
+    .show = show_am,
+    .closed = refresh_main_panel,
+    .program = program_am,
+};
 
 // ---------------------------------------------------------------------------
 // Arbitrary AM: built by the driver into a segment; no mode or type is
@@ -130,44 +125,31 @@ const Binding ARB_AM_ROWS[] = {{ARB_AM_WAVEFORM, current_ARB_AM_wave},
                                {ARB_AM_SEGMENT, current_segment_number},
                                {ARB_AM_PERCENT, current_ARB_AM_percent}};
 
-// The sample clock the driver leaves; taken from current_sclock on apply.
-ViReal64 arb_am_sample_clock = 0;
-
-const ModulationPanel ARB_AM_PANEL = {
+const DialogPanel ARB_AM_PANEL = {
     .resource = ARB_AM,
+    .handle = &modulation_panel,
+    .parent = &main_panel,
     .wait = keep_displaying_arb_am,
     .rows = ARB_AM_ROWS,
-    .focus = FIRST_CONTROL,
-    .file = nullptr,
     .query =
         [] {
             check(query_into(kx7468k_query_active_segment, current_segment_number),
-                  "Active Segment Query Error", "reading active segment", MODULATION_CURSOR);
+                  "Active Segment Query Error", "reading active segment", BACK_ON);
         },
-    .show = nullptr,
+    .closed = refresh_main_panel,
     .program =
-        [](const EnteredValues& in, const char*) {
+        [](const Applied& in) {
             ViInt32 points = 0;  // not used
-            check(kx7468k_ArbAmplitudeModulation(
-                      instrument_session, static_cast<ViReal64>(in.int16(ARB_AM_PERCENT)),
-                      in.real64(ARB_AM_CARRIER_FREQ), in.real64(ARB_AM_FREQUENCY),
-                      in.int16(ARB_AM_SEGMENT), &points, &arb_am_sample_clock,
-                      in.int16(ARB_AM_WAVEFORM)),
-                  "Arbitrary Amplitude Modulation Error", "arbitrary amplitude modulation",
-                  MODULATION_CURSOR);
+            // The driver leaves its sample clock in the setting.
+            check(
+                kx7468k_ArbAmplitudeModulation(
+                    instrument_session, static_cast<ViReal64>(in.int16(ARB_AM_PERCENT)),
+                    in.real64(ARB_AM_CARRIER_FREQ), in.real64(ARB_AM_FREQUENCY),
+                    in.int16(ARB_AM_SEGMENT), &points, &current_sclock, in.int16(ARB_AM_WAVEFORM)),
+                "Arbitrary Amplitude Modulation Error", "arbitrary amplitude modulation", BACK_ON);
         },
-    .record =
-        [](const EnteredValues&) {
-            current_function_mode = ARBITRARY_MODE;
-            current_sclock = arb_am_sample_clock;
-        },
+    .record = [](const Applied&) { current_function_mode = ARBITRARY_MODE; },
 };
-
-int apply_arb_am(int panel, int event)
-{
-    arb_am_sample_clock = current_sclock;
-    return apply_modulation_panel(ARB_AM_PANEL, panel, event);
-}
 
 // ---------------------------------------------------------------------------
 // FM
@@ -180,45 +162,45 @@ const Binding FM_ROWS[] = {{FM_BASELINE, current_baseline},
                            {FM_MARKER, current_FM_marker},
                            {FM_DEVIATION, current_FM_deviation}};
 const DataFile FM_FILE = {
-    FM_FILE_NAME,
-    ".wvf",
-    "The file name does not include a \".WVF\" extension.  The file name is not recognized.",
-    current_fm_filename,
-    "Browse for FM Data File",
-    "FM Data Files (*.wvf)"};
+    .box = FM_FILE_NAME,
+    .extension = ".wvf",
+    .fileTypes = "FM Data Files",
+    .remembered = current_fm_filename,
+    .folder = "modulation files",
+    .title = "Browse for FM Data File",
+};
 constexpr TypedKind FM_KIND = {
     .type = TYPE_FM,
     .carrierFirst = true,
     .ownQueries =
         [] {
             check(query_into(kx7468k_query_FM_frequency_deviation, current_FM_deviation),
-                  "FM Deviation Query Error", "reading FM deviation ", MODULATION_CURSOR);
+                  "FM Deviation Query Error", "reading FM deviation ", BACK_ON);
             check(query_into(kx7468k_query_FM_modulation_frequency, current_FM_frequency),
                   "FM Modulation Frequency Query Error", "reading FM modulation frequency ",
-                  MODULATION_CURSOR);
+                  BACK_ON);
             check(query_into(kx7468k_query_FM_marker, current_FM_marker), "FM Marker Query Error",
-                  "reading FM marker ", MODULATION_CURSOR);
+                  "reading FM marker ", BACK_ON);
             check(query_into(kx7468k_query_FM_modulation_SCLK, current_FM_sclock),
-                  "FM SCLK Query Error", "reading FM sclock ", MODULATION_CURSOR);
+                  "FM SCLK Query Error", "reading FM sclock ", BACK_ON);
             check(query_into(kx7468k_query_FM_modulation_waveform, current_FM_wave),
-                  "FM Waveform Query Error", "reading FM waveform ", MODULATION_CURSOR);
+                  "FM Waveform Query Error", "reading FM waveform ", BACK_ON);
         },
     .ownCalls =
-        [](const EnteredValues& in) {
+        [](const Applied& in) {
             const ViSession s = instrument_session;
             check(kx7468k_set_FM_frequency_deviation(s, in.real64(FM_DEVIATION)),
-                  "Setting FM Deviation Error", "setting FM deviation", MODULATION_CURSOR);
+                  "Setting FM Deviation Error", "setting FM deviation", BACK_ON);
             check(kx7468k_set_FM_modulation_waveform(s, in.int16(FM_WAVEFORM)),
                   "Setting FM Modulation Waveform Error", "setting FM modulation waveform",
-                  MODULATION_CURSOR);
+                  BACK_ON);
             check(kx7468k_set_FM_modulation_frequency(s, in.real64(FM_FREQUENCY)),
                   "Setting FM Modulation Frequency Error", "setting FM modulation frequency",
-                  MODULATION_CURSOR);
+                  BACK_ON);
             check(kx7468k_set_FM_modulation_SCLK(s, in.real64(FM_SCLK)),
-                  "Setting FM Modulation SCLK Error", "setting FM modulation SCLK",
-                  MODULATION_CURSOR);
+                  "Setting FM Modulation SCLK Error", "setting FM modulation SCLK", BACK_ON);
             check(kx7468k_set_FM_marker(s, in.real64(FM_MARKER)), "Setting FM Marker Error",
-                  "setting FM marker", MODULATION_CURSOR);
+                  "setting FM marker", BACK_ON);
         },
     .load = kx7468k_load_FM_Arb_waveform_from_file,
     .loadTitle = "Load FM Data File Error",
@@ -228,7 +210,7 @@ constexpr TypedKind FM_KIND = {
     .carrierFrequency = FM_CARRIER_FREQ,
     .baseline = FM_BASELINE,
 };
-const ModulationPanel FM_PANEL = typed_panel<FM_KIND>(FM, keep_displaying_fm, FM_ROWS, FM_FILE);
+const DialogPanel FM_PANEL = typed_panel<FM_KIND>(FM, keep_displaying_fm, FM_ROWS, FM_FILE);
 
 // ---------------------------------------------------------------------------
 // FSK, ASK and PSK: one pattern, three tables.
@@ -239,34 +221,34 @@ const Binding FSK_ROWS[] = {{FSK_BASELINE, current_baseline},
                             {FSK_BAUD, current_FSK_baud},
                             {FSK_SHIFT_FREQ, current_FSK_shift_freq}};
 const DataFile FSK_FILE = {
-    FSK_FILE_NAME,
-    ".fsk",
-    "The file name does not include a \".FSK\" extension.  The file name is not recognized.",
-    current_fsk_filename,
-    "Browse for FSK Data File",
-    "FSK Data Files (*.fsk)"};
+    .box = FSK_FILE_NAME,
+    .extension = ".fsk",
+    .fileTypes = "FSK Data Files",
+    .remembered = current_fsk_filename,
+    .folder = "modulation files",
+    .title = "Browse for FSK Data File",
+};
 constexpr TypedKind FSK_KIND = {
     .type = TYPE_FSK,
     .carrierFirst = true,
     .ownQueries =
         [] {
             check(query_into(kx7468k_query_FSK_shifted_frequency, current_FSK_shift_freq),
-                  "Shift Frequency Query Error", "reading shift frequency ", MODULATION_CURSOR);
+                  "Shift Frequency Query Error", "reading shift frequency ", BACK_ON);
             check(query_into(kx7468k_query_FSK_baud, current_FSK_baud), "FSK Baud Query Error",
-                  "reading FSK Baud ", MODULATION_CURSOR);
+                  "reading FSK Baud ", BACK_ON);
             check(query_into(kx7468k_query_FSK_marker, current_FSK_marker),
-                  "FSK Marker Query Error", "reading FSK Marker ", MODULATION_CURSOR);
+                  "FSK Marker Query Error", "reading FSK Marker ", BACK_ON);
         },
     .ownCalls =
-        [](const EnteredValues& in) {
+        [](const Applied& in) {
             const ViSession s = instrument_session;
             check(kx7468k_set_FSK_shifted_frequency(s, in.real64(FSK_SHIFT_FREQ)),
-                  "Set FSK Shifted Frequency Error", "setting FSK shifted frequency",
-                  MODULATION_CURSOR);
+                  "Set FSK Shifted Frequency Error", "setting FSK shifted frequency", BACK_ON);
             check(kx7468k_set_FSK_baud(s, in.real64(FSK_BAUD)), "Set FSK Baud Error",
-                  "setting FSK baud", MODULATION_CURSOR);
+                  "setting FSK baud", BACK_ON);
             check(kx7468k_set_FSK_marker(s, in.int16(FSK_MARKER)), "Set FSK Marker Error",
-                  "setting FSK marker", MODULATION_CURSOR);
+                  "setting FSK marker", BACK_ON);
         },
     .load = kx7468k_load_FSK_data_file,
     .loadTitle = "Load FSK Data File Error",
@@ -276,8 +258,7 @@ constexpr TypedKind FSK_KIND = {
     .carrierFrequency = FSK_CARRIER_FREQ,
     .baseline = FSK_BASELINE,
 };
-const ModulationPanel FSK_PANEL =
-    typed_panel<FSK_KIND>(FSK, keep_displaying_FSK, FSK_ROWS, FSK_FILE);
+const DialogPanel FSK_PANEL = typed_panel<FSK_KIND>(FSK, keep_displaying_FSK, FSK_ROWS, FSK_FILE);
 
 const Binding ASK_ROWS[] = {{ASK_BASELINE, current_baseline},
                             {ASK_MARKER, current_ASK_marker},
@@ -286,39 +267,38 @@ const Binding ASK_ROWS[] = {{ASK_BASELINE, current_baseline},
                             {ASK_CARRIER_FREQ, current_carrier_frequency},
                             {ASK_BAUD, current_ASK_baud}};
 const DataFile ASK_FILE = {
-    ASK_FILE_NAME,
-    ".ask",
-    "The file name does not include a \".ASK\" extension.  The file name is not recognized.",
-    current_ask_filename,
-    "Browse for ASK Data File",
-    "ASK Data Files (*.ask)"};
+    .box = ASK_FILE_NAME,
+    .extension = ".ask",
+    .fileTypes = "ASK Data Files",
+    .remembered = current_ask_filename,
+    .folder = "modulation files",
+    .title = "Browse for ASK Data File",
+};
 constexpr TypedKind ASK_KIND = {
     .type = TYPE_ASK,
     .carrierFirst = false,
     .ownQueries =
         [] {
             check(query_into(kx7468k_query_ASK_start_amplitude, current_ASK_start_ampl),
-                  "ASK Start Ampl Query Error", "reading ASK start amplitude ", MODULATION_CURSOR);
+                  "ASK Start Ampl Query Error", "reading ASK start amplitude ", BACK_ON);
             check(query_into(kx7468k_query_ASK_shifted_amplitude, current_ASK_shift_ampl),
-                  "ASK Shift Ampl Query Error", "reading ASK shift amplitude ", MODULATION_CURSOR);
+                  "ASK Shift Ampl Query Error", "reading ASK shift amplitude ", BACK_ON);
             check(query_into(kx7468k_query_ASK_baud, current_ASK_baud), "ASK Baud Query Error",
-                  "reading ASK baud ", MODULATION_CURSOR);
+                  "reading ASK baud ", BACK_ON);
             check(query_into(kx7468k_query_ASK_marker, current_ASK_marker),
-                  "ASK Marker Query Error", "reading ASK marker ", MODULATION_CURSOR);
+                  "ASK Marker Query Error", "reading ASK marker ", BACK_ON);
         },
     .ownCalls =
-        [](const EnteredValues& in) {
+        [](const Applied& in) {
             const ViSession s = instrument_session;
             check(kx7468k_set_ASK_start_amplitude(s, in.real64(ASK_START_AMPL)),
-                  "Setting ASK Start Amplitude Error", "setting ASK start amplitude",
-                  MODULATION_CURSOR);
+                  "Setting ASK Start Amplitude Error", "setting ASK start amplitude", BACK_ON);
             check(kx7468k_set_ASK_shifted_amplitude(s, in.real64(ASK_SHIFT_AMPL)),
-                  "Setting ASK Shift Amplitude Error", "setting ASK shift amplitude",
-                  MODULATION_CURSOR);
+                  "Setting ASK Shift Amplitude Error", "setting ASK shift amplitude", BACK_ON);
             check(kx7468k_set_ASK_baud(s, in.real64(ASK_BAUD)), "Setting ASK BAUD Error",
-                  "setting ASK baud", MODULATION_CURSOR);
+                  "setting ASK baud", BACK_ON);
             check(kx7468k_set_ASK_marker(s, in.int16(ASK_MARKER)), "Setting ASK Marker Error",
-                  "setting ASK marker", MODULATION_CURSOR);
+                  "setting ASK marker", BACK_ON);
         },
     .load = kx7468k_load_ASK_data_file,
     .loadTitle = "Load ASK Data File Error",
@@ -328,8 +308,7 @@ constexpr TypedKind ASK_KIND = {
     .carrierFrequency = ASK_CARRIER_FREQ,
     .baseline = ASK_BASELINE,
 };
-const ModulationPanel ASK_PANEL =
-    typed_panel<ASK_KIND>(ASK, keep_displaying_ASK, ASK_ROWS, ASK_FILE);
+const DialogPanel ASK_PANEL = typed_panel<ASK_KIND>(ASK, keep_displaying_ASK, ASK_ROWS, ASK_FILE);
 
 const Binding PSK_ROWS[] = {{PSK_BASELINE, current_baseline},
                             {PSK_MARKER, current_PSK_marker},
@@ -338,37 +317,38 @@ const Binding PSK_ROWS[] = {{PSK_BASELINE, current_baseline},
                             {PSK_CARRIER_FREQ, current_carrier_frequency},
                             {PSK_RATE, current_PSK_rate}};
 const DataFile PSK_FILE = {
-    PSK_FILE_NAME,
-    ".psk",
-    "The file name does not include a \".PSK\" extension.  The file name is not recognized.",
-    current_psk_filename,
-    "Browse for PSK Data File",
-    "PSK Data Files (*.psk)"};
+    .box = PSK_FILE_NAME,
+    .extension = ".psk",
+    .fileTypes = "PSK Data Files",
+    .remembered = current_psk_filename,
+    .folder = "modulation files",
+    .title = "Browse for PSK Data File",
+};
 constexpr TypedKind PSK_KIND = {
     .type = TYPE_PSK,
     .carrierFirst = false,
     .ownQueries =
         [] {
             check(query_into(kx7468k_query_PSK_start_phase, current_PSK_phase_start),
-                  "PSK Start Phase Query Error", "reading PSK start phase ", MODULATION_CURSOR);
+                  "PSK Start Phase Query Error", "reading PSK start phase ", BACK_ON);
             check(query_into(kx7468k_query_PSK_shifted_phase, current_PSK_phase_shift),
-                  "PSK Shift Phase Query Error", "reading PSK shift phase ", MODULATION_CURSOR);
+                  "PSK Shift Phase Query Error", "reading PSK shift phase ", BACK_ON);
             check(query_into(kx7468k_query_PSK_rate, current_PSK_rate), "PSK Rate Query Error",
-                  "reading PSK rate ", MODULATION_CURSOR);
+                  "reading PSK rate ", BACK_ON);
             check(query_into(kx7468k_query_PSK_marker, current_PSK_marker),
-                  "PSK Marker Query Error", "reading PSK marker ", MODULATION_CURSOR);
+                  "PSK Marker Query Error", "reading PSK marker ", BACK_ON);
         },
     .ownCalls =
-        [](const EnteredValues& in) {
+        [](const Applied& in) {
             const ViSession s = instrument_session;
             check(kx7468k_set_PSK_start_phase(s, in.real64(PSK_START_PHASE)),
-                  "Setting PSK Start Phase Error", "setting PSK start phase", MODULATION_CURSOR);
+                  "Setting PSK Start Phase Error", "setting PSK start phase", BACK_ON);
             check(kx7468k_set_PSK_shifted_phase(s, in.real64(PSK_SHIFT_PHASE)),
-                  "Setting PSK Shift Phase Error", "setting PSK shift phase", MODULATION_CURSOR);
+                  "Setting PSK Shift Phase Error", "setting PSK shift phase", BACK_ON);
             check(kx7468k_set_PSK_rate(s, in.real64(PSK_RATE)), "Setting PSK Rate Error",
-                  "setting PSK rate", MODULATION_CURSOR);
+                  "setting PSK rate", BACK_ON);
             check(kx7468k_set_PSK_marker(s, in.int16(PSK_MARKER)), "Setting PSK Marker Error",
-                  "setting PSK marker", MODULATION_CURSOR);
+                  "setting PSK marker", BACK_ON);
         },
     .load = kx7468k_load_PSK_data_file,
     .loadTitle = "Load PSK Data File Error",
@@ -378,33 +358,35 @@ constexpr TypedKind PSK_KIND = {
     .carrierFrequency = PSK_CARRIER_FREQ,
     .baseline = PSK_BASELINE,
 };
-const ModulationPanel PSK_PANEL =
-    typed_panel<PSK_KIND>(PSK, keep_displaying_PSK, PSK_ROWS, PSK_FILE);
+const DialogPanel PSK_PANEL = typed_panel<PSK_KIND>(PSK, keep_displaying_PSK, PSK_ROWS, PSK_FILE);
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-int modulation_off() { return open_modulation_panel(OFF_PANEL); }
-int amplitude_mod_panel() { return open_modulation_panel(AM_PANEL); }
-int arb_amplitude_mod_panel() { return open_modulation_panel(ARB_AM_PANEL); }
-int modulation_FM() { return open_modulation_panel(FM_PANEL); }
-int modulation_FSK() { return open_modulation_panel(FSK_PANEL); }
-int modulation_ASK() { return open_modulation_panel(ASK_PANEL); }
-int modulation_PSK() { return open_modulation_panel(PSK_PANEL); }
+int modulation_off() { return open_dialog(OFF_PANEL); }
+int amplitude_mod_panel() { return open_dialog(AM_PANEL); }
+int arb_amplitude_mod_panel() { return open_dialog(ARB_AM_PANEL); }
+int modulation_FM() { return open_dialog(FM_PANEL); }
+int modulation_FSK() { return open_dialog(FSK_PANEL); }
+int modulation_ASK() { return open_dialog(ASK_PANEL); }
+int modulation_PSK() { return open_dialog(PSK_PANEL); }
 
-int apply_off_panel(FP_CALLBACK_ARGS) { return apply_modulation_panel(OFF_PANEL, panel, event); }
-int amp_modulation(FP_CALLBACK_ARGS) { return apply_am(panel, event); }
-int arb_amp_modulation(FP_CALLBACK_ARGS) { return apply_arb_am(panel, event); }
-int apply_fm_panel(FP_CALLBACK_ARGS) { return apply_modulation_panel(FM_PANEL, panel, event); }
-int apply_FSK(FP_CALLBACK_ARGS) { return apply_modulation_panel(FSK_PANEL, panel, event); }
-int apply_ASK(FP_CALLBACK_ARGS) { return apply_modulation_panel(ASK_PANEL, panel, event); }
-int apply_PSK(FP_CALLBACK_ARGS) { return apply_modulation_panel(PSK_PANEL, panel, event); }
+int apply_off_panel(FP_CALLBACK_ARGS) { return apply_dialog(OFF_PANEL, panel, event); }
+int amp_modulation(FP_CALLBACK_ARGS)
+{
+    return apply_dialog(is_older_model() ? AM_OLDER_PANEL : AM_PANEL, panel, event);
+}
+int arb_amp_modulation(FP_CALLBACK_ARGS) { return apply_dialog(ARB_AM_PANEL, panel, event); }
+int apply_fm_panel(FP_CALLBACK_ARGS) { return apply_dialog(FM_PANEL, panel, event); }
+int apply_FSK(FP_CALLBACK_ARGS) { return apply_dialog(FSK_PANEL, panel, event); }
+int apply_ASK(FP_CALLBACK_ARGS) { return apply_dialog(ASK_PANEL, panel, event); }
+int apply_PSK(FP_CALLBACK_ARGS) { return apply_dialog(PSK_PANEL, panel, event); }
 
-int choose_fm_file(FP_CALLBACK_ARGS) { return browse_data_file(FM_FILE, panel, event); }
-int choose_fsk_file(FP_CALLBACK_ARGS) { return browse_data_file(FSK_FILE, panel, event); }
-int choose_ask_file(FP_CALLBACK_ARGS) { return browse_data_file(ASK_FILE, panel, event); }
-int choose_psk_file(FP_CALLBACK_ARGS) { return browse_data_file(PSK_FILE, panel, event); }
+int choose_fm_file(FP_CALLBACK_ARGS) { return choose_data_file(FM_FILE, panel, event); }
+int choose_fsk_file(FP_CALLBACK_ARGS) { return choose_data_file(FSK_FILE, panel, event); }
+int choose_ask_file(FP_CALLBACK_ARGS) { return choose_data_file(ASK_FILE, panel, event); }
+int choose_psk_file(FP_CALLBACK_ARGS) { return choose_data_file(PSK_FILE, panel, event); }
 
 int select_am(FP_CALLBACK_ARGS)
 {

@@ -7,7 +7,9 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
 #include "focus.h"
 #include "kx7468fp.h"
@@ -24,12 +26,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(sweep, exit_sweep_panel);
 
 namespace {
-
-constexpr ViInt16 STANDARD_MODE = 0;
-constexpr ViInt16 SWEEP_MODE = 2;
-constexpr ViInt16 SWEEP_MODULATION_TYPE = 3;
-constexpr auto LEAVE_OFF = CursorAfterReport::LeaveOff;
-constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding SWEEP_ROWS[] = {
     {SWEEP_FUNCTION, current_sweep_function},   {SWEEP_DIRECTION, current_sweep_direction},
@@ -116,7 +112,7 @@ constexpr double total_pause()
 static_assert(total_pause() == 42.0, "the generator needs 42 s in all to settle");
 
 // The nine queries of the opener; a failed one leaves its setting as it was.
-ViStatus query_sweep_settings()
+void query_sweep_settings()
 {
     struct Query {
         ViStatus (*run)();
@@ -143,14 +139,11 @@ ViStatus query_sweep_settings()
         {[] { return query_into(kx7468k_query_sweep_freq_marker, current_sweep_marker); },
          "Sweep Frequency Marker Query Error", "reading sweep marker"},
     };
-    ViStatus status = VI_SUCCESS;
     for (const Query& q : queries) {
         SetWaitCursor(1);
-        status = q.run();
-        check(status, q.title, q.phrase, LEAVE_OFF);
+        check(q.run(), q.title, q.phrase, LEAVE_OFF);
     }
     SetWaitCursor(0);
-    return status;
 }
 
 // A generator leaving another function mode answers only once it has
@@ -169,29 +162,37 @@ void wait_for_generator()
     SetWaitCursor(0);
 }
 
-}  // namespace
-
-int sweep_mod_panel()
+// The opening dims the sweep panel while it reads the settings and, when
+// the generator was not sweeping already, waits for it under the notice.
+void open_sweep(int panel)
 {
-    if (load_centred_panel(&sweep_panel, SWEEP) < 0) return 0;
-    SetPanelAttribute(sweep_panel, ATTR_DIMMED, 1);
-    ViStatus status = VI_SUCCESS;
-    if (!demo_mode) status = query_sweep_settings();
-    show_settings(sweep_panel, SWEEP_ROWS);
-    DisplayPanel(sweep_panel);
+    SetPanelAttribute(panel, ATTR_DIMMED, 1);
+    if (!demo_mode) query_sweep_settings();
+    show_settings(panel, SWEEP_ROWS);
+    DisplayPanel(panel);
     SetPanelAttribute(main_panel, ATTR_DIMMED, 1);
 
     const bool wait = !demo_mode && current_function_mode != SWEEP_MODE;
     show_sweep_wait(wait ? SWEEP_ANSWER_TIMEOUT_MS / 1000.0 : 0.0);
     if (wait) wait_for_generator();
     discard_sweep_wait();
-    SetPanelAttribute(sweep_panel, ATTR_DIMMED, 0);
-    DisplayPanel(sweep_panel);
-
-    run_panel_modally(sweep_panel, main_panel, keep_displaying_sweep);
-    SetWaitCursor(0);
-    return status;
+    SetPanelAttribute(panel, ATTR_DIMMED, 0);
+    DisplayPanel(panel);
 }
+
+// The apply pauses after each call under the notice: a callback of its own.
+const DialogPanel SWEEP_PANEL = {
+    .resource = SWEEP,
+    .handle = &sweep_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_sweep,
+    .rows = {},
+    .show = open_sweep,
+};
+
+}  // namespace
+
+int sweep_mod_panel() { return open_dialog(SWEEP_PANEL); }
 
 int apply_sweep(FP_CALLBACK_ARGS)
 {
@@ -217,7 +218,7 @@ int apply_sweep(FP_CALLBACK_ARGS)
 
     current_function_mode = SWEEP_MODE;
     store_entered(SWEEP_ROWS, entered);
-    if (!is_older_model()) current_modulation_type = SWEEP_MODULATION_TYPE;
+    if (!is_older_model()) current_modulation_type = TYPE_SWEEP;
 
     discard_sweep_wait();
     SetPanelAttribute(sweep_panel, ATTR_DIMMED, 0);
@@ -227,5 +228,5 @@ int apply_sweep(FP_CALLBACK_ARGS)
 }
 
 FP_REGISTER_PANEL_OPENER(sweep_mode, FUNCTION_MODE_LIST, SWEEP_MODE, sweep_mod_panel);
-FP_REGISTER_PANEL_OPENER(sweep_type, MODULATION_TYPE_LIST, SWEEP_MODULATION_TYPE, sweep_mod_panel);
+FP_REGISTER_PANEL_OPENER(sweep_type, MODULATION_TYPE_LIST, TYPE_SWEEP, sweep_mod_panel);
 FP_REGISTER_CALLBACKS(sweep_callbacks, {"apply_sweep", apply_sweep});

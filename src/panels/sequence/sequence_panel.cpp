@@ -5,7 +5,9 @@
 
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -19,9 +21,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(sequence, exit_sequence_panel);
 
 namespace {
-
-constexpr auto LEAVE_OFF = CursorAfterReport::LeaveOff;
-constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding SEQ_ROWS[] = {{SEQ_AMPL, current_ampl},
                             {SEQ_OFFSET, current_offset},
@@ -77,6 +76,54 @@ bool download_sequence(int steps, bool binary)
                  "Define Sequence Advance Error", "define sequence advance", LEAVE_OFF);
 }
 
+void query_sequence_settings()
+{
+    check(query_into(kx7468k_query_amplitude, current_ampl), "Amplitude Query Error",
+          "reading amplitude", BACK_ON);
+    check(query_into(kx7468k_query_offset, current_offset), "Offset Query Error", "reading offset",
+          BACK_ON);
+    check(query_into(kx7468k_query_sampling_freq, current_sclock), "Sampling Frequency Query Error",
+          "reading sampling frequency", BACK_ON);
+    check(query_into(kx7468k_sequence_mode_query, current_seq_advance_mode),
+          "Sequence Advance Mode Query Error", "reading sequence advance mode", BACK_ON);
+    if (!is_older_model())
+        check(query_into(kx7468k_query_sequence_sync_type, current_seq_sync_type),
+              "Sequence Sync Type Query Error", "reading sequence sync type", BACK_ON);
+    if (is_model_7400())
+        check(query_into(kx7468k_query_active_sequence, current_active_sequence),
+              "Active Sequence Query Error", "reading active sequence", BACK_ON);
+}
+
+void show_sequence(int panel)
+{
+    const int older = is_older_model() ? 1 : 0;
+    SetCtrlAttribute(panel, SEQ_SYNC_TYPE, ATTR_DIMMED, older);
+    SetCtrlAttribute(panel, SEQ_BINARY, ATTR_DIMMED, older);
+
+    // Opens at the last step.
+    const int last = table_count(current_seq_max_step);
+    SetCtrlVal(panel, SEQ_STEP, last);
+    show_step(panel, last);
+    SetCtrlAttribute(panel, SEQ_STEP, ATTR_MAX_VALUE, last);
+    SetCtrlVal(panel, SEQ_NUM_STEPS, current_seq_max_step);
+
+    const int not_7400 = is_model_7400() ? 0 : 1;
+    SetCtrlAttribute(panel, SEQ_ACTIVE, ATTR_DIMMED, not_7400);
+    SetCtrlAttribute(panel, SEQ_SET_ACTIVE, ATTR_DIMMED, not_7400);
+    SetCtrlAttribute(panel, SEQ_STEP_MODE, ATTR_DIMMED, current_format_mode == 0 ? 1 : 0);
+}
+
+// The apply stops at the first failed call, so it is a callback of its own.
+const DialogPanel SEQUENCE_PANEL = {
+    .resource = SEQ,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_sequence,
+    .rows = SEQ_ROWS,
+    .query = query_sequence_settings,
+    .show = show_sequence,
+};
+
 }  // namespace
 
 bool is_table_entry(int n) { return n >= 1 && n <= TABLE_ENTRIES; }
@@ -99,49 +146,7 @@ void DisplaySequencyEntryError(int requested, int maximum)
     MessagePopup("Sequency Entry Step Error", text);
 }
 
-int seq_panel()
-{
-    if (load_centred_panel(&setup_panel, SEQ) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        check(query_into(kx7468k_query_amplitude, current_ampl), "Amplitude Query Error",
-              "reading amplitude", BACK_ON);
-        check(query_into(kx7468k_query_offset, current_offset), "Offset Query Error",
-              "reading offset", BACK_ON);
-        check(query_into(kx7468k_query_sampling_freq, current_sclock),
-              "Sampling Frequency Query Error", "reading sampling frequency", BACK_ON);
-        check(query_into(kx7468k_sequence_mode_query, current_seq_advance_mode),
-              "Sequence Advance Mode Query Error", "reading sequence advance mode", BACK_ON);
-        if (!is_older_model())
-            check(query_into(kx7468k_query_sequence_sync_type, current_seq_sync_type),
-                  "Sequence Sync Type Query Error", "reading sequence sync type", BACK_ON);
-        if (is_model_7400())
-            check(query_into(kx7468k_query_active_sequence, current_active_sequence),
-                  "Active Sequence Query Error", "reading active sequence", BACK_ON);
-        SetWaitCursor(0);
-    }
-    show_settings(setup_panel, SEQ_ROWS);
-
-    const int older = is_older_model() ? 1 : 0;
-    SetCtrlAttribute(setup_panel, SEQ_SYNC_TYPE, ATTR_DIMMED, older);
-    SetCtrlAttribute(setup_panel, SEQ_BINARY, ATTR_DIMMED, older);
-
-    // Opens at the last step.
-    const int last = table_count(current_seq_max_step);
-    SetCtrlVal(setup_panel, SEQ_STEP, last);
-    show_step(setup_panel, last);
-    SetCtrlAttribute(setup_panel, SEQ_STEP, ATTR_MAX_VALUE, last);
-    SetCtrlVal(setup_panel, SEQ_NUM_STEPS, current_seq_max_step);
-
-    const int not_7400 = is_model_7400() ? 0 : 1;
-    SetCtrlAttribute(setup_panel, SEQ_ACTIVE, ATTR_DIMMED, not_7400);
-    SetCtrlAttribute(setup_panel, SEQ_SET_ACTIVE, ATTR_DIMMED, not_7400);
-    SetCtrlAttribute(setup_panel, SEQ_STEP_MODE, ATTR_DIMMED, current_format_mode == 0 ? 1 : 0);
-
-    run_panel_modally(setup_panel, main_panel, keep_displaying_sequence);
-    SetWaitCursor(0);
-    return 0;
-}
+int seq_panel() { return open_dialog(SEQUENCE_PANEL); }
 
 int update_sequence(FP_CALLBACK_ARGS)
 {
@@ -219,7 +224,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
                                                        offset, advance),
                       "Output Sequence Waveform Error", "output sequence", LEAVE_OFF))
                 return 0;
-            if (check(kx7468k_select_waveform_mode(instrument_session, 3),
+            if (check(kx7468k_select_waveform_mode(instrument_session, SEQUENCE_MODE),
                       "Select Function Mode Sequence Error", "selecting the sequence mode",
                       LEAVE_OFF))
                 return 0;
@@ -236,7 +241,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
     current_offset = offset;
     current_sclock = sclock;
     current_active_sequence = active;
-    current_function_mode = 3;
+    current_function_mode = SEQUENCE_MODE;
     SetWaitCursor(0);
     return 0;
 }
@@ -288,7 +293,7 @@ int set_active_sequence(FP_CALLBACK_ARGS)
     return 0;
 }
 
-FP_REGISTER_PANEL_OPENER(sequence, FUNCTION_MODE_LIST, 3, seq_panel);
+FP_REGISTER_PANEL_OPENER(sequence, FUNCTION_MODE_LIST, SEQUENCE_MODE, seq_panel);
 
 FP_REGISTER_CALLBACKS(sequence_callbacks, {"update_sequence", update_sequence},
                       {"update_segment", update_segment}, {"update_repeat", update_repeat},

@@ -2,7 +2,9 @@
 // counter's reset behind a confirmation.  Neither callback moves the focus.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -14,9 +16,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(counter, exit_counter_panel);
 
 namespace {
-
-constexpr ViInt16 COUNTER_MODE = 7;
-constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding COUNTER_ROWS[] = {{COUNTER_FUNCTION, current_counter_function},
                                 {COUNTER_DISPLAY_MODE, current_counter_display_mode},
@@ -32,7 +31,7 @@ void query_counter()
           "Read Counter Gate_Time Error", "reading counter gate time", BACK_ON);
 }
 
-void program_counter(const EnteredValues& in)
+void program_counter(const Applied& in)
 {
     const ViSession vi = instrument_session;
     check(kx7468k_set_counter_function(vi, in.int16(COUNTER_FUNCTION)),
@@ -45,37 +44,23 @@ void program_counter(const EnteredValues& in)
           "selecting the counter mode", BACK_ON);
 }
 
+const DialogPanel COUNTER_PANEL = {
+    .resource = COUNTER,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_counter,
+    .rows = COUNTER_ROWS,
+    .query = query_counter,
+    .focus = NO_FOCUS,
+    .program = program_counter,
+    .record = [](const Applied&) { current_function_mode = COUNTER_MODE; },
+    .cursor = ApplyCursor::OffAtEnd,
+};
+
 }  // namespace
 
-int counter_panel()
-{
-    if (load_centred_panel(&setup_panel, COUNTER) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_counter();
-        SetWaitCursor(0);
-    }
-    show_settings(setup_panel, COUNTER_ROWS);
-    run_panel_modally(setup_panel, main_panel, keep_displaying_counter);
-    SetWaitCursor(0);
-    return 0;
-}
-
-int apply_counter(FP_CALLBACK_ARGS)
-{
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, COUNTER_ROWS, entered);
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        program_counter(entered);
-    }
-    current_function_mode = COUNTER_MODE;
-    store_entered(COUNTER_ROWS, entered);
-    SetWaitCursor(0);
-    return 0;
-}
+int counter_panel() { return open_dialog(COUNTER_PANEL); }
+int apply_counter(FP_CALLBACK_ARGS) { return apply_dialog(COUNTER_PANEL, panel, event); }
 
 // The count shown goes to 0 after every press, whatever the answer.
 int reset_counter(FP_CALLBACK_ARGS)
@@ -85,7 +70,7 @@ int reset_counter(FP_CALLBACK_ARGS)
     if (ConfirmPopup("Reset Counter", "Do you really want to reset counter?") && !demo_mode) {
         SetWaitCursor(1);
         last_status = kx7468k_reset_counter(instrument_session);
-        check(last_status, "Reset Counter Error", "resetting counter", CursorAfterReport::LeaveOff);
+        check(last_status, "Reset Counter Error", "resetting counter", LEAVE_OFF);
         SetWaitCursor(0);
     }
     SetCtrlVal(panel, COUNTER_COUNT, 0);

@@ -4,7 +4,9 @@
 // times are not compared with each other: the generator is the check.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
 #include "focus.h"
 #include "kx7468fp.h"
@@ -14,12 +16,11 @@
 #include "settings.h"
 #include "special_panels.h"
 
+#include <iterator>
+
 FP_DEFINE_PANEL_LIFECYCLE(dpulse, exit_dpulse_panel);
 
 namespace {
-
-constexpr ViInt16 DIGITAL_PULSE_MODE = 5;
-constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 // The apply reads the first nine; the double-pulse switch, last, is shown only.
 const Binding DPULSE_ROWS[] = {{DPULSE_DELAY, current_dpulse_delay},
@@ -32,8 +33,8 @@ const Binding DPULSE_ROWS[] = {{DPULSE_DELAY, current_dpulse_delay},
                                {DPULSE_RISE, current_dpulse_rise_time},
                                {DPULSE_FALL, current_dpulse_fall_time},
                                {DPULSE_DOUBLE_STATE, current_dpulse_double_state}};
-const Bindings SHOWN_ROWS = DPULSE_ROWS;
-const Bindings APPLIED_ROWS = SHOWN_ROWS.first(SHOWN_ROWS.size() - 1);
+const Bindings APPLIED_ROWS = Bindings(DPULSE_ROWS).first(std::size(DPULSE_ROWS) - 1);
+const Bindings SWITCH_ROWS = Bindings(DPULSE_ROWS).last(1);
 
 void query_digital_pulse()
 {
@@ -61,7 +62,7 @@ void query_digital_pulse()
 }
 
 // Every parameter, then the mode.
-void program_digital_pulse(const EnteredValues& in)
+void program_digital_pulse(const Applied& in)
 {
     const ViSession vi = instrument_session;
     check(kx7468k_set_pulse_delay(vi, in.real64(DPULSE_DELAY)), "Set Digital Pulse Delay Error",
@@ -86,38 +87,23 @@ void program_digital_pulse(const EnteredValues& in)
           "selecting digital pulse mode", BACK_ON);
 }
 
+const DialogPanel DIGITAL_PULSE_PANEL = {
+    .resource = DPULSE,
+    .handle = &waveform_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_dpulse,
+    .rows = APPLIED_ROWS,
+    .shown = SWITCH_ROWS,
+    .query = query_digital_pulse,
+    .program = program_digital_pulse,
+    .record = [](const Applied&) { current_function_mode = DIGITAL_PULSE_MODE; },
+    .cursor = ApplyCursor::OffAtEnd,
+};
+
 }  // namespace
 
-int digital_pulse_panel()
-{
-    if (load_centred_panel(&waveform_panel, DPULSE) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_digital_pulse();
-        SetWaitCursor(0);
-    }
-    show_settings(waveform_panel, SHOWN_ROWS);
-    run_panel_modally(waveform_panel, main_panel, keep_displaying_dpulse);
-    SetWaitCursor(0);
-    return 0;
-}
-
-int apply_dpulse_panel(FP_CALLBACK_ARGS)
-{
-    focus_first_control(panel);
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, APPLIED_ROWS, entered);
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        program_digital_pulse(entered);
-    }
-    current_function_mode = DIGITAL_PULSE_MODE;
-    store_entered(APPLIED_ROWS, entered);
-    SetWaitCursor(0);
-    return 0;
-}
+int digital_pulse_panel() { return open_dialog(DIGITAL_PULSE_PANEL); }
+int apply_dpulse_panel(FP_CALLBACK_ARGS) { return apply_dialog(DIGITAL_PULSE_PANEL, panel, event); }
 
 // Acts at once, without the busy cursor; the state follows the switch even
 // when the generator refused it.
@@ -129,8 +115,7 @@ int double_delay_state(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, DPULSE_DOUBLE_STATE, &state);
     if (!demo_mode)
         check(kx7468k_set_double_pulse_state(instrument_session, static_cast<ViUInt16>(state)),
-              "Double Pulse State  error", "changing double pulse on/off state",
-              CursorAfterReport::LeaveOff);
+              "Double Pulse State  error", "changing double pulse on/off state", LEAVE_OFF);
     current_dpulse_double_state = state;
     return 0;
 }

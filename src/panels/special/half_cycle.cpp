@@ -2,7 +2,9 @@
 // frequency and start phase.  The generator is the only range check.
 #include "binding.h"
 #include "check.h"
+#include "codes.h"
 #include "connection.h"
+#include "dialog.h"
 #include "dispatch.h"
 #include "focus.h"
 #include "kx7468fp.h"
@@ -15,9 +17,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(half, exit_halfcycle_panel);
 
 namespace {
-
-constexpr ViInt16 HALF_CYCLE_MODE = 6;
-constexpr auto BACK_ON = CursorAfterReport::BackOn;
 
 const Binding HALF_ROWS[] = {{HALF_SHAPE, current_half_shape},
                              {HALF_DELAY, current_half_delay},
@@ -40,7 +39,7 @@ void query_half_cycle()
 }
 
 // The parameters first, the mode last.
-void program_half_cycle(const EnteredValues& in)
+void program_half_cycle(const Applied& in)
 {
     const ViSession vi = instrument_session;
     check(kx7468k_set_half_cycle_waveform(vi, in.int16(HALF_SHAPE)),
@@ -57,38 +56,22 @@ void program_half_cycle(const EnteredValues& in)
           "selecting the half cycle waveform mode", BACK_ON);
 }
 
+const DialogPanel HALF_CYCLE_PANEL = {
+    .resource = HALF,
+    .handle = &waveform_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_half,
+    .rows = HALF_ROWS,
+    .query = query_half_cycle,
+    .program = program_half_cycle,
+    .record = [](const Applied&) { current_function_mode = HALF_CYCLE_MODE; },
+    .cursor = ApplyCursor::OffAtEnd,
+};
+
 }  // namespace
 
-int half_cycle_panel()
-{
-    if (load_centred_panel(&waveform_panel, HALF) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_half_cycle();
-        SetWaitCursor(0);
-    }
-    show_settings(waveform_panel, HALF_ROWS);
-    run_panel_modally(waveform_panel, main_panel, keep_displaying_half);
-    SetWaitCursor(0);
-    return 0;
-}
-
-int apply_halfcycle(FP_CALLBACK_ARGS)
-{
-    focus_first_control(panel);
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, HALF_ROWS, entered);
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        program_half_cycle(entered);
-    }
-    current_function_mode = HALF_CYCLE_MODE;
-    store_entered(HALF_ROWS, entered);
-    SetWaitCursor(0);
-    return 0;
-}
+int half_cycle_panel() { return open_dialog(HALF_CYCLE_PANEL); }
+int apply_halfcycle(FP_CALLBACK_ARGS) { return apply_dialog(HALF_CYCLE_PANEL, panel, event); }
 
 FP_REGISTER_PANEL_OPENER(half_cycle, FUNCTION_MODE_LIST, HALF_CYCLE_MODE, half_cycle_panel);
 FP_REGISTER_CALLBACKS(half_cycle_callbacks, {"apply_halfcycle", apply_halfcycle});

@@ -5,6 +5,7 @@
 #include "binding.h"
 #include "check.h"
 #include "connection.h"
+#include "dialog.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -20,53 +21,41 @@ namespace {
 const Binding PARAMS_ROWS[] = {
     {PARAMS_FREQ, current_freq}, {PARAMS_AMPL, current_ampl}, {PARAMS_OFFSET, current_offset}};
 
+// The offset goes to 0 while the amplitude changes, so that the old offset
+// and the new amplitude never add up beyond the output's limit.
+void program_parameters(const Applied& in)
+{
+    check(kx7468k_set_frequency(instrument_session, in.real64(PARAMS_FREQ)), "Set Frequency Error",
+          "setting frequency", BACK_ON);
+    check(kx7468k_set_offset(instrument_session, 0.0), "Set Offset Error",
+          "setting the Offset to 0.0", BACK_ON);
+    check(kx7468k_set_amplitude(instrument_session, in.real64(PARAMS_AMPL)), "Set Amplitude Error",
+          "setting the amplitude", BACK_ON);
+    check(kx7468k_set_offset(instrument_session, in.real64(PARAMS_OFFSET)), "Set Offset Error",
+          "setting the offset", BACK_ON);
+}
+
+const DialogPanel PARAMETERS_PANEL = {
+    .resource = PARAMS,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_params,
+    .rows = PARAMS_ROWS,
+    .query = [] { query_output_settings("reading frequency, amplitude, &offset"); },
+    .closed = refresh_main_panel,
+    .refuse = refuse_amplitude_offset<PARAMS_AMPL, PARAMS_OFFSET>,
+    .program = program_parameters,
+    .cursor = ApplyCursor::OffAtEnd,
+};
+
 }  // namespace
 
 int set_freq_ampl_offset(FP_CALLBACK_ARGS)
 {
-    focus_first_control(panel);
-    if (event == EVENT_COMMIT && load_centred_panel(&setup_panel, PARAMS) >= 0) {
-        if (!demo_mode) {
-            SetWaitCursor(1);
-            query_output_settings("reading frequency, amplitude, &offset");
-            SetWaitCursor(0);
-        }
-        show_settings(setup_panel, PARAMS_ROWS);
-        run_panel_modally(setup_panel, main_panel, keep_displaying_params);
-        query_present_setup();
-    }
-    SetWaitCursor(0);
-    return 0;
+    return open_dialog_on_commit(PARAMETERS_PANEL, panel, event, true, true);
 }
 
-int apply_parameters(FP_CALLBACK_ARGS)
-{
-    focus_first_control(panel);
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, PARAMS_ROWS, entered);
-    const double amplitude = entered.real64(PARAMS_AMPL);
-    const double offset = entered.real64(PARAMS_OFFSET);
-    if (validate_params(amplitude, offset) < 0) return 0;
-
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        check(kx7468k_set_frequency(instrument_session, entered.real64(PARAMS_FREQ)),
-              "Set Frequency Error", "setting frequency", CURSOR_BACK_ON);
-        // The offset goes to 0 while the amplitude changes, so that the old
-        // offset and the new amplitude never add up beyond the output's limit.
-        check(kx7468k_set_offset(instrument_session, 0.0), "Set Offset Error",
-              "setting the Offset to 0.0", CURSOR_BACK_ON);
-        check(kx7468k_set_amplitude(instrument_session, amplitude), "Set Amplitude Error",
-              "setting the amplitude", CURSOR_BACK_ON);
-        check(kx7468k_set_offset(instrument_session, offset), "Set Offset Error",
-              "setting the offset", CURSOR_BACK_ON);
-    }
-    store_entered(PARAMS_ROWS, entered);
-    SetWaitCursor(0);
-    return 0;
-}
+int apply_parameters(FP_CALLBACK_ARGS) { return apply_dialog(PARAMETERS_PANEL, panel, event); }
 
 int filter(FP_CALLBACK_ARGS)
 {
@@ -76,7 +65,7 @@ int filter(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, MAIN_FILTER, &code);
     if (!demo_mode)
         check(kx7468k_filter(instrument_session, code), "Filter Error", "selecting the filter",
-              CursorAfterReport::LeaveOff);
+              LEAVE_OFF);
     current_filter_type = code;
     return 0;
 }

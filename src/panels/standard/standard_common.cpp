@@ -10,7 +10,7 @@ void query_output_settings(const char* phrase)
 {
     ViInt16 filterType = current_filter_type;  // not used here
     check(query_into(kx7468k_status_query, current_ampl, current_freq, current_offset, filterType),
-          "Status Query Error", phrase, CURSOR_BACK_ON);
+          "Status Query Error", phrase, BACK_ON);
 }
 
 ViInt16 truncate_to_int16(double value)

@@ -3,11 +3,17 @@
 
 #include "binding.h"
 #include "check.h"
+#include "dialog.h"
+#include "standard_panels.h"
 #include "visa.h"
 
-// These panels go on talking to the generator after a failed call, so the
-// busy cursor comes back on after each report.
-inline constexpr CursorAfterReport CURSOR_BACK_ON = CursorAfterReport::BackOn;
+// The amplitude and offset check of an apply, then the panel's own rule.
+template <int amplitude, int offset, bool (*own)(const Applied&) = nullptr>
+bool refuse_amplitude_offset(const Applied& in)
+{
+    if (validate_params(in.real64(amplitude), in.real64(offset)) < 0) return true;
+    return own && own(in);
+}
 
 // Reads the output frequency, amplitude and offset into current_freq,
 // current_ampl and current_offset.  After a failed query the settings keep

@@ -55,9 +55,7 @@ int validate_params(double amplitude, double offset)
         kx7468k_revision_query(instrument_session, driverRevision, firmwareRevision);
     SetWaitCursor(0);
     // After a failed query the values are accepted without the range rule.
-    if (check(status, "Revision Query Error", "reading the firmware revision",
-              CursorAfterReport::LeaveOff))
-        return 0;
+    if (check(status, "Revision Query Error", "reading the firmware revision", LEAVE_OFF)) return 0;
     firmwareRevision[REVISION_BUFFER_LEN - 1] = '\0';
     if (revision_number(firmwareRevision) > LAST_OLD_FIRMWARE) return 0;
 

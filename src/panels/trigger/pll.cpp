@@ -5,6 +5,7 @@
 
 #include "check.h"
 #include "connection.h"
+#include "dialog.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -27,7 +28,7 @@ void read_back_pll(const char* title, const char* phrase)
     ViReal64 fine = current_fine_phase;
     ViReal64 extFreq = current_ext_freq;
     if (check(kx7468k_pll_query(instrument_session, &state, &coarse, &fine, &extFreq), title,
-              phrase, CursorAfterReport::BackOn))
+              phrase, BACK_ON))
         return;
     current_pll_state = static_cast<ViInt16>(state);
     current_coarse_phase = coarse;
@@ -37,27 +38,39 @@ void read_back_pll(const char* title, const char* phrase)
 
 }  // namespace
 
+namespace {
+
+// The read-backs show what the generator reports; the measured frequency
+// shows 0 while the loop is off.
+void show_pll(int panel)
+{
+    if (current_pll_state == 0) current_ext_freq = 0.0;
+    SetCtrlVal(panel, PLL_STATE, current_pll_state);
+    SetCtrlVal(panel, PLL_COARSE_PHASE, current_coarse_phase);
+    SetCtrlVal(panel, PLL_COARSE_PHASE_READ, current_coarse_phase);
+    SetCtrlVal(panel, PLL_FINE_PHASE, current_fine_phase);
+    SetCtrlVal(panel, PLL_FINE_PHASE_READ, current_fine_phase);
+    SetCtrlVal(panel, PLL_EXT_FREQ, current_ext_freq);
+}
+
+// The apply reads back what the generator took, so it is a callback of its
+// own, and so is the switch, which acts at once.
+const DialogPanel PLL_PANEL = {
+    .resource = PLL,
+    .handle = &pll_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_pll,
+    .rows = {},
+    .query = [] { read_back_pll("PLL Query Error", "querying phase lock loop"); },
+    .show = show_pll,
+    .closed = refresh_main_panel,
+};
+
+}  // namespace
+
 int phase_lock_loop(FP_CALLBACK_ARGS)
 {
-    focus_first_control(panel);
-    if (event != EVENT_COMMIT || load_centred_panel(&pll_panel, PLL) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        read_back_pll("PLL Query Error", "querying phase lock loop");
-        SetWaitCursor(0);
-    }
-    if (current_pll_state == 0) current_ext_freq = 0.0;
-    SetCtrlVal(pll_panel, PLL_STATE, current_pll_state);
-    SetCtrlVal(pll_panel, PLL_COARSE_PHASE, current_coarse_phase);
-    SetCtrlVal(pll_panel, PLL_COARSE_PHASE_READ, current_coarse_phase);
-    SetCtrlVal(pll_panel, PLL_FINE_PHASE, current_fine_phase);
-    SetCtrlVal(pll_panel, PLL_FINE_PHASE_READ, current_fine_phase);
-    SetCtrlVal(pll_panel, PLL_EXT_FREQ, current_ext_freq);
-
-    run_panel_modally(pll_panel, main_panel, keep_displaying_pll);
-    query_present_setup();
-    SetWaitCursor(0);
-    return 0;
+    return open_dialog_on_commit(PLL_PANEL, panel, event, true, false);
 }
 
 int apply_pll(FP_CALLBACK_ARGS)
@@ -76,11 +89,11 @@ int apply_pll(FP_CALLBACK_ARGS)
     } else {
         SetWaitCursor(1);
         check(kx7468k_pll_phase(instrument_session, coarse), "PLL Phase Error",
-              "setting phase lock loop phase", CursorAfterReport::BackOn);
+              "setting phase lock loop phase", BACK_ON);
         // A fine phase of 0.0 is never sent.
         if (fine != 0.0)
             check(kx7468k_pll_fine_phase(instrument_session, fine), "PLL Phase Error",
-                  "setting phase lock loop fine phase", CursorAfterReport::BackOn);
+                  "setting phase lock loop fine phase", BACK_ON);
         read_back_pll("PLL Phase Error", "querying phase lock loop parameters");
         SetWaitCursor(0);
     }
@@ -105,7 +118,7 @@ int pll_switch(FP_CALLBACK_ARGS)
     } else {
         SetWaitCursor(1);
         check(kx7468k_phase_lock_loop(instrument_session, static_cast<ViUInt16>(state)),
-              "PLL On/Off Error", "turning phase lock loop on or off", CursorAfterReport::BackOn);
+              "PLL On/Off Error", "turning phase lock loop on or off", BACK_ON);
         read_back_pll("PLL Phase Error", "querying phase lock loop parameters");
         SetWaitCursor(0);
     }

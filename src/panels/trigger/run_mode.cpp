@@ -6,6 +6,7 @@
 #include "binding.h"
 #include "check.h"
 #include "connection.h"
+#include "dialog.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "main_panel.h"
@@ -18,9 +19,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(trigger, exit_trigger_panel);
 
 namespace {
-
-constexpr CursorAfterReport CURSOR_BACK_ON = CursorAfterReport::BackOn;
-constexpr CursorAfterReport CURSOR_OFF = CursorAfterReport::LeaveOff;
 
 // What the apply reads, in its order, and stores, every row also on the
 // older models whose gate and re-trigger controls are dimmed.
@@ -100,40 +98,39 @@ bool control_dimmed(int panel, int control)
 void query_trigger_settings()
 {
     check(query_into(kx7468k_query_operating_mode, current_trigger_mode),
-          "Operation Mode Query Error", "reading operation mode", CURSOR_BACK_ON);
+          "Operation Mode Query Error", "reading operation mode", BACK_ON);
     check(query_into(kx7468k_trigger_source_adv_query, current_trigger_source),
-          "Trigger Source Query Error", "reading trigger source", CURSOR_BACK_ON);
+          "Trigger Source Query Error", "reading trigger source", BACK_ON);
     check(query_into(kx7468k_burst_count_query, current_burst_count), "Burst Count Query Error",
-          "reading burst count", CURSOR_BACK_ON);
+          "reading burst count", BACK_ON);
     check(query_into(kx7468k_trigger_level_query, current_trigger_level),
-          "Trigger Level Query Error", "reading trigger level", CURSOR_BACK_ON);
+          "Trigger Level Query Error", "reading trigger level", BACK_ON);
     check(query_into(kx7468k_trigger_rate_query, current_trigger_timer), "Trigger Rate Query Error",
-          "reading trigger rate", CURSOR_BACK_ON);
+          "reading trigger rate", BACK_ON);
     check(query_into(kx7468k_trigger_delay_query, current_trigger_delay),
-          "Trigger Delay Query Error", "reading trigger delay", CURSOR_BACK_ON);
+          "Trigger Delay Query Error", "reading trigger delay", BACK_ON);
     check(query_into(kx7468k_trig_delay_state_query, current_trigger_delay_state),
-          "Trigger Delay State Query Error", "reading trigger delay state", CURSOR_BACK_ON);
+          "Trigger Delay State Query Error", "reading trigger delay state", BACK_ON);
     check(query_into(kx7468k_trigger_slope_query, current_trigger_slope),
-          "Trigger Slope Query Error", "reading trigger slope", CURSOR_BACK_ON);
+          "Trigger Slope Query Error", "reading trigger slope", BACK_ON);
     // Only a reply that arrived is turned into a code.
     char source[KX7468K_SOURCE_LEN] = {};
     if (!check(kx7468k_trigger_source_query(instrument_session, source),
-               "Output Trigger Source Query Error", "reading output trigger source",
-               CURSOR_BACK_ON))
+               "Output Trigger Source Query Error", "reading output trigger source", BACK_ON))
         current_output_trig_source = output_trigger_source_code(source);
 
     for (const TriggerLine& line : TRIGGER_LINES) {
         const LineMessage m = line_message("%s State Query Error", "reading %s state", line.name);
-        check(query_into(line.query, line.setting), m.title, m.phrase, CURSOR_BACK_ON);
+        check(query_into(line.query, line.setting), m.title, m.phrase, BACK_ON);
     }
 
     if (is_older_model()) return;
     check(query_into(kx7468k_query_gate_mode, current_trigger_gate_mode),
-          "Trigger Gate Mode Query Error", "reading trigger gate mode", CURSOR_BACK_ON);
+          "Trigger Gate Mode Query Error", "reading trigger gate mode", BACK_ON);
     check(query_into(kx7468k_query_re_trigger_delay_state, current_retrigger_state),
-          "Re-Trigger State Query Error", "reading re-trigger state", CURSOR_BACK_ON);
+          "Re-Trigger State Query Error", "reading re-trigger state", BACK_ON);
     check(query_into(kx7468k_query_re_trigger_time, current_retrigger_delay),
-          "Re-Trigger Time Query Error", "reading re-trigger time", CURSOR_BACK_ON);
+          "Re-Trigger Time Query Error", "reading re-trigger time", BACK_ON);
 }
 
 }  // namespace
@@ -146,68 +143,71 @@ short output_trigger_source_code(const char* text)
     return 1;
 }
 
-int run_mode(FP_CALLBACK_ARGS)
+namespace {
+
+void show_trigger(int panel)
 {
-    if (event != EVENT_COMMIT || load_centred_panel(&setup_panel, TRIGGER) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_trigger_settings();
-        SetWaitCursor(0);
-    }
-    show_settings(setup_panel, TRIGGER_APPLY_ROWS);
-    show_settings(setup_panel, TRIGGER_SWITCH_ROWS);
     for (const TriggerLine& line : TRIGGER_LINES)
-        SetCtrlVal(setup_panel, line.control, line.setting);
+        SetCtrlVal(panel, line.control, line.setting);
     const int older = is_older_model() ? 1 : 0;
     for (const int gateControl : GATE_CONTROLS)
-        SetCtrlAttribute(setup_panel, gateControl, ATTR_DIMMED, older);
-
-    run_panel_modally(setup_panel, main_panel, keep_displaying_trigger);
-    query_present_setup();
-    SetWaitCursor(0);
-    return 0;
+        SetCtrlAttribute(panel, gateControl, ATTR_DIMMED, older);
 }
 
-int internal_trigger(FP_CALLBACK_ARGS)
+void program_trigger(const Applied& in)
 {
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, TRIGGER_APPLY_ROWS, entered);
-    if (!demo_mode) {
-        const ViSession vi = instrument_session;
-        SetWaitCursor(1);
-        check(kx7468k_operating_mode(vi, entered.int16(TRIGGER_MODE)), "Select Mode Error",
-              "changing the operating mode", CURSOR_BACK_ON);
-        check(kx7468k_trigger_source(vi, entered.int16(TRIGGER_SOURCE)), "Trigger Error",
-              "selecting trigger source", CURSOR_BACK_ON);
-        // Nothing in the program dims these three; the resource file might.
-        if (!control_dimmed(panel, TRIGGER_TIMER))
-            check(kx7468k_trigger_rate(vi, entered.real64(TRIGGER_TIMER)), "Trigger Error",
-                  "programming trigger rate", CURSOR_BACK_ON);
-        if (!control_dimmed(panel, TRIGGER_BURST_COUNT))
-            check(kx7468k_set_burst_count(vi, entered.int32(TRIGGER_BURST_COUNT)),
-                  "Burst Mode Error", "programming the burst # cycles", CURSOR_BACK_ON);
-        if (!control_dimmed(panel, TRIGGER_LEVEL))
-            check(kx7468k_set_trigger_level(vi, entered.real64(TRIGGER_LEVEL)),
-                  "Trigger Level Error", "programming the trigger level", CURSOR_BACK_ON);
-        check(kx7468k_trigger_delay(vi, entered.int32(TRIGGER_DELAY)), "Trigger Delay Error",
-              "setting trigger delay", CURSOR_BACK_ON);
-        check(kx7468k_trigger_slope(vi, entered.int16(TRIGGER_SLOPE)), "Trigger Slope  Error",
-              "setting trigger slope", CURSOR_BACK_ON);
-        check(kx7468k_set_output_trigger_source(vi, entered.int16(TRIGGER_OUTPUT_SOURCE)),
-              "Output Trigger Source Error", "setting output trigger source", CURSOR_BACK_ON);
-        if (!is_older_model()) {
-            check(kx7468k_set_gate_mode(vi, entered.int16(TRIGGER_GATE_MODE)),
-                  "Trigger Gate Mode Error", "setting trigger gate mode", CURSOR_BACK_ON);
-            check(kx7468k_set_re_trigger_time(vi, entered.real64(TRIGGER_RETRIG_TIME)),
-                  "Re-Trigger Time Error", "setting re-trigger time", CURSOR_BACK_ON);
-        }
+    const ViSession vi = instrument_session;
+    check(kx7468k_operating_mode(vi, in.int16(TRIGGER_MODE)), "Select Mode Error",
+          "changing the operating mode", BACK_ON);
+    check(kx7468k_trigger_source(vi, in.int16(TRIGGER_SOURCE)), "Trigger Error",
+          "selecting trigger source", BACK_ON);
+    // Nothing in the program dims these three; the resource file might.
+    if (!control_dimmed(in.panel, TRIGGER_TIMER))
+        check(kx7468k_trigger_rate(vi, in.real64(TRIGGER_TIMER)), "Trigger Error",
+              "programming trigger rate", BACK_ON);
+    if (!control_dimmed(in.panel, TRIGGER_BURST_COUNT))
+        check(kx7468k_set_burst_count(vi, in.int32(TRIGGER_BURST_COUNT)), "Burst Mode Error",
+              "programming the burst # cycles", BACK_ON);
+    if (!control_dimmed(in.panel, TRIGGER_LEVEL))
+        check(kx7468k_set_trigger_level(vi, in.real64(TRIGGER_LEVEL)), "Trigger Level Error",
+              "programming the trigger level", BACK_ON);
+    check(kx7468k_trigger_delay(vi, in.int32(TRIGGER_DELAY)), "Trigger Delay Error",
+          "setting trigger delay", BACK_ON);
+    check(kx7468k_trigger_slope(vi, in.int16(TRIGGER_SLOPE)), "Trigger Slope  Error",
+          "setting trigger slope", BACK_ON);
+    check(kx7468k_set_output_trigger_source(vi, in.int16(TRIGGER_OUTPUT_SOURCE)),
+          "Output Trigger Source Error", "setting output trigger source", BACK_ON);
+    if (!is_older_model()) {
+        check(kx7468k_set_gate_mode(vi, in.int16(TRIGGER_GATE_MODE)), "Trigger Gate Mode Error",
+              "setting trigger gate mode", BACK_ON);
+        check(kx7468k_set_re_trigger_time(vi, in.real64(TRIGGER_RETRIG_TIME)),
+              "Re-Trigger Time Error", "setting re-trigger time", BACK_ON);
     }
-    store_entered(TRIGGER_APPLY_ROWS, entered);
-    SetWaitCursor(0);
-    return 0;
 }
+
+const DialogPanel TRIGGER_PANEL = {
+    .resource = TRIGGER,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_trigger,
+    .rows = TRIGGER_APPLY_ROWS,
+    .shown = TRIGGER_SWITCH_ROWS,
+    .query = query_trigger_settings,
+    .show = show_trigger,
+    .closed = refresh_main_panel,
+    .focus = NO_FOCUS,
+    .program = program_trigger,
+    .cursor = ApplyCursor::OffAtEnd,
+};
+
+}  // namespace
+
+int run_mode(FP_CALLBACK_ARGS)
+{
+    return open_dialog_on_commit(TRIGGER_PANEL, panel, event, false, false);
+}
+
+int internal_trigger(FP_CALLBACK_ARGS) { return apply_dialog(TRIGGER_PANEL, panel, event); }
 
 int set_trigger_state(FP_CALLBACK_ARGS)
 {
@@ -216,7 +216,7 @@ int set_trigger_state(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, TRIGGER_DELAY_STATE, &state);
     if (!demo_mode)
         check(kx7468k_trig_delay_state(instrument_session, static_cast<ViUInt16>(state)),
-              "Trigger Delay State error", "changing trigger state", CURSOR_OFF);
+              "Trigger Delay State error", "changing trigger state", LEAVE_OFF);
     current_trigger_delay_state = state;
     return 0;
 }
@@ -228,7 +228,7 @@ int set_retrigger_state(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, TRIGGER_RETRIG_STATE, &state);
     if (!demo_mode)
         check(kx7468k_set_re_trigger_delay_state(instrument_session, static_cast<ViUInt16>(state)),
-              "ReTrigger Delay State error", "changing re-trigger state", CURSOR_OFF);
+              "ReTrigger Delay State error", "changing re-trigger state", LEAVE_OFF);
     current_retrigger_state = state;
     return 0;
 }
@@ -243,7 +243,7 @@ int set_trigger_line_state(FP_CALLBACK_ARGS)
         if (!demo_mode) {
             const LineMessage m = line_message("%s State error", "changing %s state", line.name);
             check(line.set(instrument_session, static_cast<ViUInt16>(state)), m.title, m.phrase,
-                  CURSOR_OFF);
+                  LEAVE_OFF);
         }
         line.setting = state;
     }

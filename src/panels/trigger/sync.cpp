@@ -5,6 +5,7 @@
 #include "binding.h"
 #include "check.h"
 #include "connection.h"
+#include "dialog.h"
 #include "focus.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -16,8 +17,6 @@
 FP_DEFINE_PANEL_LIFECYCLE(sync, exit_sync_panel);
 
 namespace {
-
-constexpr CursorAfterReport CURSOR_BACK_ON = CursorAfterReport::BackOn;
 
 const Binding SYNC_APPLY_ROWS[] = {
     {SYNC_POSITION, current_sync_position},
@@ -34,15 +33,15 @@ void query_sync_settings()
 {
     ViInt16 state = static_cast<ViInt16>(current_sync_state);
     if (!check(kx7468k_output_sync_query(instrument_session, &state), "Read Sync Output Error",
-               "reading sync output state", CURSOR_BACK_ON))
+               "reading sync output state", BACK_ON))
         current_sync_state = state;
     check(query_into(kx7468k_sync_pos_query, current_sync_position), "Read Sync Position Error",
-          "reading sync position", CURSOR_BACK_ON);
+          "reading sync position", BACK_ON);
     check(query_into(kx7468k_sync_width_query, current_sync_width), "Read Sync Width Error",
-          "reading sync width", CURSOR_BACK_ON);
+          "reading sync width", BACK_ON);
     char source[KX7468K_SOURCE_LEN] = {};
     if (!check(kx7468k_sync_source_query(instrument_session, source), "Read Sync Source Error",
-               "reading sync source", CURSOR_BACK_ON))
+               "reading sync source", BACK_ON))
         current_sync_source = sync_source_code(source);
 }
 
@@ -58,43 +57,37 @@ short sync_source_code(const char* text)
     return std::strncmp(text, "PULS", 4) == 0 ? 5 : 6;
 }
 
+namespace {
+
+const DialogPanel SYNC_PANEL = {
+    .resource = SYNC,
+    .handle = &setup_panel,
+    .parent = &main_panel,
+    .wait = keep_displaying_sync,
+    .rows = SYNC_APPLY_ROWS,
+    .shown = SYNC_SWITCH_ROWS,
+    .query = query_sync_settings,
+    .show = [](int panel) { SetCtrlAttribute(panel, SYNC_POSITION, ATTR_MIN_VALUE, 0); },
+    .closed = refresh_main_panel,
+    .focus = NO_FOCUS,
+    // The last argument names the sync output: the generators have one.
+    .program =
+        [](const Applied& in) {
+            check(kx7468k_output_sync_setup(instrument_session, in.int16(SYNC_SOURCE),
+                                            in.int32(SYNC_POSITION), in.int32(SYNC_WIDTH), 1),
+                  "Set SYNC Position & Width Error", "setting SYNC Position and Width", LEAVE_OFF);
+        },
+    .cursor = ApplyCursor::OffAfterCalls,
+};
+
+}  // namespace
+
 int select_sync(FP_CALLBACK_ARGS)
 {
-    focus_first_control(main_panel);
-    if (event != EVENT_COMMIT || load_centred_panel(&setup_panel, SYNC) < 0) return 0;
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        query_sync_settings();
-        SetWaitCursor(0);
-    }
-    show_settings(setup_panel, SYNC_APPLY_ROWS);
-    show_settings(setup_panel, SYNC_SWITCH_ROWS);
-    SetCtrlAttribute(setup_panel, SYNC_POSITION, ATTR_MIN_VALUE, 0);
-
-    run_panel_modally(setup_panel, main_panel, keep_displaying_sync);
-    query_present_setup();
-    SetWaitCursor(0);
-    return 0;
+    return open_dialog_on_commit(SYNC_PANEL, panel, event, true, false);
 }
 
-int apply_sync(FP_CALLBACK_ARGS)
-{
-    if (event != EVENT_COMMIT) return 0;
-
-    EnteredValues entered;
-    read_controls(panel, SYNC_APPLY_ROWS, entered);
-    if (!demo_mode) {
-        SetWaitCursor(1);
-        // The last argument names the sync output: the generators have one.
-        check(kx7468k_output_sync_setup(instrument_session, entered.int16(SYNC_SOURCE),
-                                        entered.int32(SYNC_POSITION), entered.int32(SYNC_WIDTH), 1),
-              "Set SYNC Position & Width Error", "setting SYNC Position and Width",
-              CursorAfterReport::LeaveOff);
-        SetWaitCursor(0);
-    }
-    store_entered(SYNC_APPLY_ROWS, entered);
-    return 0;
-}
+int apply_sync(FP_CALLBACK_ARGS) { return apply_dialog(SYNC_PANEL, panel, event); }
 
 int sync_switch(FP_CALLBACK_ARGS)
 {
@@ -103,8 +96,7 @@ int sync_switch(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, SYNC_STATE, &state);
     if (!demo_mode)
         check(kx7468k_output_sync_enable(instrument_session, static_cast<ViUInt16>(state)),
-              "Sync Enable/Disable Error", "enabling or disabling the sync output",
-              CursorAfterReport::LeaveOff);
+              "Sync Enable/Disable Error", "enabling or disabling the sync output", LEAVE_OFF);
     current_sync_state = state;
     return 0;
 }

@@ -94,6 +94,41 @@ TEST_F(MainPanelTest, OlderModelsGetOnlyAMAsModulation)
     EXPECT_EQ(run_program(), 0);
 }
 
+// The readout shows the output the refresh read (without storing it) and
+// where the program is connected.
+TEST_F(MainPanelTest, ReadoutShowsTheOutputReadAndTheConnection)
+{
+    auto gen = add_generator("7468K");
+    op().call([&] {
+            gen->modify([](simgen::State& s) {
+                s.channels[0].frequency = 2e6;
+                s.channels[0].amplitude = 2.5;
+                s.channels[0].offset = -0.5;
+            });
+            query_present_setup();
+        })
+        .call([this] {
+            EXPECT_EQ(number(MAIN, "MAIN_FREQUENCY"), 2e6);
+            EXPECT_EQ(number(MAIN, "MAIN_AMPLITUDE"), 2.5);
+            EXPECT_EQ(number(MAIN, "MAIN_OFFSET"), -0.5);
+            EXPECT_EQ(text(MAIN, "MAIN_CONNECTION"), "VXI0::1::INSTR, slot 1");
+            EXPECT_NE(current_freq, 2e6);
+        })
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+
+    fresh();
+    start_demo();
+    op().call([this] {
+            EXPECT_EQ(text(MAIN, "MAIN_CONNECTION"), "Demonstration");
+            EXPECT_EQ(number(MAIN, "MAIN_FREQUENCY"), current_freq);
+            EXPECT_EQ(number(MAIN, "MAIN_AMPLITUDE"), current_ampl);
+            EXPECT_EQ(number(MAIN, "MAIN_OFFSET"), current_offset);
+        })
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+}
+
 // The format-mode query is the one failure that ends the refresh: the panel
 // keeps what it showed, apart from the output shown at once.
 TEST_F(MainPanelTest, FailedFormatQueryLeavesThePanelAsItWas)

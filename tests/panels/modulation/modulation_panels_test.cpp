@@ -574,6 +574,9 @@ TEST_F(ModulationTest, NameLongerThanTheBuffersIsRefusedNotCut)
         .dismiss()
         .call([this] {
             EXPECT_EQ(popups().back().title, "File Name Too Long Error");
+            // The arbitrary panels' words for the same refusal.
+            EXPECT_EQ(popups().back().text,
+                      "The file name is longer than 511 characters.  The file is not loaded.");
             EXPECT_EQ(current_FSK_baud, 10000) << "nothing stored";
         })
         .press(FSK, "FSK_EXIT")

@@ -3,7 +3,7 @@
 // driver calls of opening and of applying, and their failure texts.  Every
 // scenario runs the whole program against the simulated generator or in the
 // demonstration, the panel opened from the function-mode list.
-#include "../standard/standard_test_support.h"
+#include "standard_test_support.h"
 #include "connection.h"
 #include "kx7468fp.h"
 #include "main_panel.h"

@@ -2,7 +2,7 @@
 // to a setting and to where the simulated generator keeps the value.
 #pragma once
 
-#include "../standard/standard_test_support.h"
+#include "standard_test_support.h"
 #include "simgen.h"
 
 #include <functional>

@@ -125,7 +125,12 @@ protected:
     void show_value(const Control& c) override
     {
         const QString t = qs(c.text);
-        if (edit_->text() != t) edit_->setText(t);
+        if (edit_->text() == t) return;
+        edit_->setText(t);
+        // A path longer than the box shows its end, the file's name; the
+        // tooltip holds it whole.
+        edit_->setCursorPosition(static_cast<int>(t.size()));
+        edit_->setToolTip(t);
     }
 
 private:

@@ -1,5 +1,5 @@
-// Shared by the standard waveform tests: the whole-program fixture plus a
-// watch on the busy cursor at every driver call.
+// Shared by the standard, special and trigger panel tests: the whole-program
+// fixture plus a watch on the busy cursor at every driver call.
 #pragma once
 
 #include "front_panel_fixture.h"
@@ -52,16 +52,6 @@ protected:
         cursor_.clear();
     }
     CursorWatch& cursor() { return cursor_; }
-
-    // The popup at `index` reports a failed driver call with this title and phrase.
-    void expect_error_popup(std::size_t index, const std::string& title,
-                            const std::string& phrase) const
-    {
-        ASSERT_LT(index, popups().size()) << "no popup for " << title;
-        EXPECT_EQ(popups()[index].title, title);
-        EXPECT_EQ(popups()[index].text.rfind("Error while " + phrase + "\n", 0), 0u)
-            << popups()[index].text;
-    }
 
 private:
     CursorWatch cursor_{op()};

@@ -1,0 +1,114 @@
+#include "dialog.h"
+
+#include "callback.h"
+#include "connection.h"
+#include "focus.h"
+#include "userint.h"
+
+#include <string>
+
+namespace {
+
+// Shows `panel`, dims `parent`, stores the handle in `handler` and waits;
+// then undims `parent` and discards `panel`.
+void run_panel_modally(int panel, int parent, int (*wait)(int))
+{
+    DisplayPanel(panel);
+    SetPanelAttribute(parent, ATTR_DIMMED, 1);
+    handler = panel;
+    wait(panel);
+    SetPanelAttribute(parent, ATTR_DIMMED, 0);
+    DiscardPanel(panel);
+}
+
+// Every opening step but the last cursor-off; false when the panel could
+// not be loaded.
+bool open_and_wait(const DialogPanel& dialog)
+{
+    if (load_centred_panel(dialog.handle, dialog.resource) < 0) return false;
+    const int panel = *dialog.handle;
+    if (!demo_mode && dialog.query) {
+        SetWaitCursor(1);
+        dialog.query();
+        SetWaitCursor(0);
+    }
+    show_settings(panel, dialog.rows);
+    show_settings(panel, dialog.shown);
+    if (dialog.file) show_file_name(panel, *dialog.file);
+    if (dialog.show) dialog.show(panel);
+    run_panel_modally(panel, *dialog.parent, dialog.wait);
+    if (dialog.closed) dialog.closed();
+    return true;
+}
+
+}  // namespace
+
+int handler = 0;
+
+int load_centred_panel(int* handleVar, int resourceId)
+{
+    const int panel = LoadPanel(0, PANEL_FILE, resourceId);
+    if (panel < 0) {
+        const std::string text = "The panel could not be loaded.\n\n" + userint::last_error();
+        MessagePopup("Panel Error", text.c_str());
+        return panel;
+    }
+    *handleVar = panel;
+    SetPanelAttribute(panel, ATTR_TOP, VAL_AUTO_CENTER);
+    SetPanelAttribute(panel, ATTR_LEFT, VAL_AUTO_CENTER);
+    return panel;
+}
+
+int keep_displaying(int* closeFlag)
+{
+    *closeFlag = 0;
+    while (*closeFlag == 0)
+        ProcessSystemEvents();
+    return 0;
+}
+
+int open_dialog(const DialogPanel& dialog)
+{
+    if (open_and_wait(dialog) && dialog.cursorOffAfterClose) SetWaitCursor(0);
+    return 0;
+}
+
+int open_dialog_on_commit(const DialogPanel& dialog, int panel, int event, bool focus,
+                          bool cursorOffAlways)
+{
+    if (focus) focus_first_control(panel);
+    if (cursorOffAlways) {
+        if (event == EVENT_COMMIT) open_and_wait(dialog);
+        SetWaitCursor(0);
+        return 0;
+    }
+    if (event == EVENT_COMMIT) open_dialog(dialog);
+    return 0;
+}
+
+int apply_dialog(const DialogPanel& dialog, int panel, int event)
+{
+    if (dialog.focus != NO_FOCUS) focus_first_control(panel, dialog.focus);
+    if (event != EVENT_COMMIT) return 0;
+
+    EnteredValues entered;
+    read_controls(panel, dialog.rows, entered);
+    std::string fileName;
+    if (dialog.file && read_file_name(panel, *dialog.file, fileName) == FileNameCheck::Refused)
+        return 0;
+    const Applied in{panel, entered, fileName};
+    if (dialog.refuse && dialog.refuse(in)) return 0;
+
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        if (dialog.program) dialog.program(in);
+        if (dialog.cursor != ApplyCursor::OffAtEnd) SetWaitCursor(0);
+    }
+    if (dialog.store == StoreRule::Always || !fileName.empty()) {
+        store_entered(dialog.rows, entered);
+        if (dialog.file) remember_file_name(*dialog.file, fileName);
+    }
+    if (dialog.record) dialog.record(in);
+    if (dialog.cursor != ApplyCursor::OffAfterCalls) SetWaitCursor(0);
+    return 0;
+}
