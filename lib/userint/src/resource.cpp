@@ -293,6 +293,65 @@ void check_in_type(const Reader& r, const CtrlDesc& c, const char* what, double 
                 type_name(c.dataType));
 }
 
+// What each kind of control holds and takes, one row per kind.
+enum class ValueRule { Any, Text, Number, Integer, None };
+enum class DefaultRule { Text, Number, OnOff, Item, None };
+struct KindRule {
+    int dataType;            // without a "type"
+    ValueRule value;         // what its "type" may be
+    const char* refusal;     // why another type is refused; %s: the kind as written
+    const char* noCallback;  // why it takes no "callback", or nullptr when it takes one
+    DefaultRule initial;     // how its "default" is read
+};
+
+const KindRule& kind_rule(CtrlKind kind)
+{
+    using V = ValueRule;
+    using D = DefaultRule;
+    static const KindRule numeric{
+        VAL_DOUBLE, V::Number, "a numeric control cannot be of type \"string\"; use kind \"text\"",
+        nullptr, D::Number};
+    static const KindRule text{VAL_STRING, V::Text,
+                               "a %s control holds text, so its type must be \"string\"", nullptr,
+                               D::Text};
+    static const KindRule items{VAL_INTEGER, V::Integer, "a %s control holds an integer, not a ",
+                                nullptr, D::Item};
+    static const KindRule binary{VAL_INTEGER, V::Integer, "a %s control holds an integer, not a ",
+                                 nullptr, D::OnOff};
+    static const KindRule button{VAL_INTEGER, V::None, "a button has no value, so no \"type\"",
+                                 nullptr, D::None};
+    static const KindRule indicator{VAL_DOUBLE, V::Any, "",
+                                    "an indicator sends no events, so it takes no \"callback\"",
+                                    D::Number};
+    static const KindRule progress{
+        VAL_DOUBLE, V::Number, "a progress bar shows a number, so it cannot be of type \"string\"",
+        "a progress bar sends no events, so it takes no \"callback\"", D::Number};
+    static const KindRule label{VAL_STRING, V::Text,
+                                "a %s control holds text, so its type must be \"string\"",
+                                "a label sends no events, so it takes no \"callback\"", D::None};
+    switch (kind) {
+    case CtrlKind::Numeric: return numeric;
+    case CtrlKind::Text: return text;
+    case CtrlKind::Ring:
+    case CtrlKind::List: return items;
+    case CtrlKind::Switch:
+    case CtrlKind::Toggle: return binary;
+    case CtrlKind::Button: return button;
+    case CtrlKind::Indicator: return indicator;
+    case CtrlKind::Progress: return progress;
+    case CtrlKind::Label: return label;
+    }
+    return label;
+}
+
+// The refusal of a row, with the kind as written in place of %s.
+std::string refusal_text(const KindRule& rule, const std::string& kindText)
+{
+    std::string text = rule.refusal;
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, kindText);
+    return text;
+}
+
 CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelName)
 {
     if (!j.is_object()) r.error(std::string("must be an object, not ") + j.type_name());
@@ -315,58 +374,38 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
     c.kind = kind->second;
     r.check_fields(j, common_fields, kind_fields(c.kind), kindText.c_str());
 
+    const KindRule& rule = kind_rule(c.kind);
     if (auto t = r.string(j, "type", false)) {
         auto type = types().find(*t);
         if (type == types().end())
             r.error("unknown type " + in_quotes(*t) +
                     " (char, short, int, ushort, uint, double or string)");
         c.dataType = type->second;
-        if (c.kind == CtrlKind::Button) r.error("a button has no value, so no \"type\"");
+        if (rule.value == ValueRule::None) r.error(rule.refusal);
     } else {
-        switch (c.kind) {
-        case CtrlKind::Text:
-        case CtrlKind::Label: c.dataType = VAL_STRING; break;
-        case CtrlKind::Numeric:
-        case CtrlKind::Indicator:
-        case CtrlKind::Progress: c.dataType = VAL_DOUBLE; break;
-        default: c.dataType = VAL_INTEGER; break;
-        }
+        c.dataType = rule.dataType;
     }
     const bool isText = c.dataType == VAL_STRING;
-    switch (c.kind) {
-    case CtrlKind::Text:
-    case CtrlKind::Label:
-        if (!isText)
-            r.error(std::string("a ") + kindText +
-                    " control holds text, so its type must be \"string\"");
+    switch (rule.value) {
+    case ValueRule::Text:
+        if (!isText) r.error(refusal_text(rule, kindText));
         break;
-    case CtrlKind::Numeric:
-        if (isText) r.error("a numeric control cannot be of type \"string\"; use kind \"text\"");
+    case ValueRule::Number:
+        if (isText) r.error(refusal_text(rule, kindText));
         break;
-    case CtrlKind::Progress:
-        if (isText) r.error("a progress bar shows a number, so it cannot be of type \"string\"");
-        break;
-    case CtrlKind::Ring:
-    case CtrlKind::List:
-    case CtrlKind::Switch:
-    case CtrlKind::Toggle:
+    case ValueRule::Integer:
         if (!type_range(c.dataType).integer)
-            r.error(std::string("a ") + kindText + " control holds an integer, not a " +
-                    type_name(c.dataType));
+            r.error(refusal_text(rule, kindText) + type_name(c.dataType));
         break;
-    default: break;
+    case ValueRule::Any:
+    case ValueRule::None: break;
     }
 
     c.label = r.string(j, "label", false).value_or("");
     c.group = r.string(j, "group", false).value_or("");
     c.unit = r.string(j, "unit", false).value_or("");
     if (auto cb = r.string(j, "callback", false)) {
-        if (c.kind == CtrlKind::Label)
-            r.error("a label sends no events, so it takes no \"callback\"");
-        if (c.kind == CtrlKind::Indicator)
-            r.error("an indicator sends no events, so it takes no \"callback\"");
-        if (c.kind == CtrlKind::Progress)
-            r.error("a progress bar sends no events, so it takes no \"callback\"");
+        if (rule.noCallback) r.error(rule.noCallback);
         if (!is_identifier(*cb))
             r.error("callback name " + in_quotes(*cb) + " is not a function name");
         c.callback = *cb;
@@ -418,11 +457,9 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
     }
 
     if (auto it = j.find("default"); it != j.end()) {
-        switch (c.kind) {
-        case CtrlKind::Text: c.defaultText = *r.string(j, "default", true); break;
-        case CtrlKind::Indicator:
-        case CtrlKind::Progress:
-        case CtrlKind::Numeric:
+        switch (rule.initial) {
+        case DefaultRule::Text: c.defaultText = *r.string(j, "default", true); break;
+        case DefaultRule::Number:
             if (isText) {
                 c.defaultText = *r.string(j, "default", true);
                 break;
@@ -434,8 +471,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
                         (c.min ? number_text(*c.min) : "") + ", " +
                         (c.max ? number_text(*c.max) : "") + "]");
             break;
-        case CtrlKind::Switch:
-        case CtrlKind::Toggle:
+        case DefaultRule::OnOff:
             if (it->is_boolean()) {
                 c.defaultNumber = it->get<bool>() ? 1.0 : 0.0;
             } else {
@@ -446,8 +482,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
                 c.defaultNumber = static_cast<double>(v);
             }
             break;
-        case CtrlKind::Ring:
-        case CtrlKind::List: {
+        case DefaultRule::Item: {
             const long long v = r.integer_value(*it, "\"default\"");
             check_in_type(r, c, "\"default\"", static_cast<double>(v));
             if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
@@ -460,11 +495,9 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
                 r.error("\"default\" " + std::to_string(v) + " is the value of none of the items");
             break;
         }
-        case CtrlKind::Button:
-        case CtrlKind::Label: break;  // refused by check_fields
+        case DefaultRule::None: break;  // refused by check_fields
         }
-    } else if (c.kind == CtrlKind::Numeric || c.kind == CtrlKind::Progress ||
-               (c.kind == CtrlKind::Indicator && !isText)) {
+    } else if (rule.initial == DefaultRule::Number && !isText) {
         // Without a default a control starts at the nearest value its range allows.
         if (c.min && c.defaultNumber < *c.min) c.defaultNumber = *c.min;
         if (c.max && c.defaultNumber > *c.max) c.defaultNumber = *c.max;

@@ -90,30 +90,18 @@ void program_am(const Applied& in)
           "Amplitude Modulation Erorr", "setting AM", BACK_ON);
 }
 
-const DialogPanel AM_PANEL = {
-    .resource = AM,
-    .handle = &modulation_panel,
-    .parent = &main_panel,
-    .wait = keep_displaying_am,
-    .rows = AM_ROWS,
-    .query = query_am,
-    .show = show_am,
-    .closed = refresh_main_panel,
-    .program = program_am,
-    .record = [](const Applied&) { record_modulation(TYPE_AM); },
-};
 // The older models store depth and frequency alone; mode and type stay.
-const DialogPanel AM_OLDER_PANEL = {
-    .resource = AM,
-    .handle = &modulation_panel,
-    .parent = &main_panel,
-    .wait = keep_displaying_am,
-    .rows = AM_OLDER_ROWS,
-    .query = query_am,
-    .show = show_am,
-    .closed = refresh_main_panel,
-    .program = program_am,
-};
+DialogPanel am_row(Bindings rows, void (*record)(const Applied&))
+{
+    DialogPanel row = modulation_row(AM, keep_displaying_am, rows);
+    row.query = query_am;
+    row.show = show_am;
+    row.program = program_am;
+    row.record = record;
+    return row;
+}
+const DialogPanel AM_PANEL = am_row(AM_ROWS, [](const Applied&) { record_modulation(TYPE_AM); });
+const DialogPanel AM_OLDER_PANEL = am_row(AM_OLDER_ROWS, nullptr);
 
 // ---------------------------------------------------------------------------
 // Arbitrary AM: built by the driver into a segment; no mode or type is

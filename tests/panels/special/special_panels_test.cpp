@@ -3,12 +3,12 @@
 // driver calls of opening and of applying, and their failure texts.  Every
 // scenario runs the whole program against the simulated generator or in the
 // demonstration, the panel opened from the function-mode list.
-#include "standard_test_support.h"
 #include "connection.h"
 #include "kx7468fp.h"
 #include "main_panel.h"
 #include "settings.h"
 #include "special_panels.h"
+#include "standard_test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // to a setting and to where the simulated generator keeps the value.
 #pragma once
 
-#include "standard_test_support.h"
 #include "simgen.h"
+#include "standard_test_support.h"
 
 #include <functional>
 #include <string>
