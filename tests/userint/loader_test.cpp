@@ -176,10 +176,9 @@ TEST(ResourceLoader, ReadsEveryField)
 
 TEST(ResourceLoader, TheProgramsFileLoads)
 {
-    const auto path =
-        std::filesystem::path(__FILE__).parent_path() / "../../src/resources/kx7468fp.uir";
+    // Named at build time: the source file's own path may be relative.
     std::string error;
-    const auto file = userint::load_resource_file(path.lexically_normal().string(), error);
+    const auto file = userint::load_resource_file(FP_PROGRAM_RESOURCE_FILE, error);
     ASSERT_TRUE(file) << error;
     EXPECT_TRUE(file->panel(19));  // the main panel
 }

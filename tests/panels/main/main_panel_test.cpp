@@ -98,6 +98,7 @@ TEST_F(MainPanelTest, OlderModelsGetOnlyAMAsModulation)
 // where the program is connected.
 TEST_F(MainPanelTest, ReadoutShowsTheOutputReadAndTheConnection)
 {
+    fresh();
     auto gen = add_generator("7468K");
     op().call([&] {
             gen->modify([](simgen::State& s) {
