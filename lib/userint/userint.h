@@ -162,6 +162,14 @@ struct CallbackRegistration {
 // Text of the last failed toolkit call.
 const std::string& last_error();
 
+// How the next MessagePopup or ConfirmPopup reads: an error (shown with the
+// error icon), or a question whose safe answer is no (No takes the focus).
+// Applies to that one popup; a view that cannot show it ignores it.
+enum class PopupTone { Plain, Error, Destructive };
+void next_popup_tone(PopupTone tone);
+// The tone of the popup being shown, Plain outside one; for views.
+PopupTone popup_tone();
+
 // For a blocking call that waits (e.g. a VISA read, through the VISA wait
 // hook): the view repaints its windows and handles window and timer events,
 // but takes no operator input; input made meanwhile is dropped.  Runs no

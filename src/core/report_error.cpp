@@ -25,6 +25,7 @@ int ReportError(const char* title, const char* phrase, ViStatus status)
     driverText[sizeof driverText - 1] = '\0';
     SetWaitCursor(0);
     compose_error_text(message, sizeof message, phrase, status, driverText);
+    userint::next_popup_tone(userint::PopupTone::Error);
     MessagePopup(title, message);
     return -1;
 }

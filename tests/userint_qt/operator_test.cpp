@@ -354,7 +354,7 @@ protected:
 };
 
 // Every control of every panel: a non-empty name unique in its panel, the
-// constant as description; labels, switches and selectors named by what a
+// constant as object name, not as description; labels, switches and selectors named by what a
 // person reads beside or on them; windows by their title.
 TEST_F(OperatorAccessibility, EveryControlOfEveryPanelIsNamedByItsCaption)
 {
@@ -383,7 +383,13 @@ TEST_F(OperatorAccessibility, EveryControlOfEveryPanelIsNamedByItsCaption)
             EXPECT_FALSE(name.isEmpty());
             EXPECT_TRUE(names.insert(name).second) << "repeated name " << name.toStdString();
             EXPECT_TRUE(name.startsWith(QString::fromStdString(cd.label)));
-            EXPECT_EQ(a->text(QAccessible::Description).toStdString(), cd.name);
+            // The constant is for tools (the object name); a reader hears
+            // a number's range instead.
+            EXPECT_NE(a->text(QAccessible::Description).toStdString(), cd.name);
+            if (cd.kind == userint::CtrlKind::Numeric) {
+                EXPECT_TRUE(a->text(QAccessible::Description).contains(QChar(0x2026)))
+                    << a->text(QAccessible::Description).toStdString();
+            }
             EXPECT_EQ(w->objectName().toStdString(), cd.name);
             // Found from the window by name, as a screen reader user would.
             EXPECT_EQ(qt_test::find_named(win, name, a->role()), a);

@@ -105,8 +105,9 @@ void expect_built(QtView& view, int handle, const userint::CtrlDesc& cd)
     QWidget* w = window->findChild<QWidget*>(QString::fromStdString(cd.name));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w, view.control_widget(handle, cd.id));
-    // The constant stays reachable for tools; the accessible name is the caption.
-    EXPECT_EQ(w->accessibleDescription().toStdString(), cd.name);
+    // The constant stays reachable for tools (the object name, above); the
+    // accessible name is the caption, and a screen reader is not read it.
+    EXPECT_NE(w->accessibleDescription().toStdString(), cd.name);
     auto* button = qobject_cast<QPushButton*>(w);
     auto* edit = qobject_cast<QLineEdit*>(w);
     switch (cd.kind) {

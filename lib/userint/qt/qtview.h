@@ -1,7 +1,8 @@
 // The Qt 6 Widgets view of the panel toolkit: one window per displayed
 // panel, one adapter per control kind, built from the resource description.
-// Widgets carry the control's constant name as objectName and accessible
-// description, and its caption as accessible name (docs/panel-layout.md).
+// Widgets carry the control's constant name as objectName, its caption as
+// accessible name and, for numbers, the range as accessible description
+// (docs/panel-layout.md).
 // Operator input, and a window's close request, is turned into toolkit
 // events; callbacks never run from a Qt signal.
 #pragma once

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <thread>
+#include <utility>
 
 using userint::Control;
 using userint::fail;
@@ -352,8 +353,31 @@ int DefaultCtrl(int panel, int control)
 // ---------------------------------------------------------------------------
 // Popups and the busy cursor
 
+namespace {
+
+userint::PopupTone nextTone = userint::PopupTone::Plain;
+userint::PopupTone shownTone = userint::PopupTone::Plain;
+
+// The tone given for the next popup, taken by the popup being shown.
+class ToneOfThisPopup {
+public:
+    ToneOfThisPopup() : outer_(shownTone) { shownTone = std::exchange(nextTone, {}); }
+    ~ToneOfThisPopup() { shownTone = outer_; }
+    ToneOfThisPopup(const ToneOfThisPopup&) = delete;
+    ToneOfThisPopup& operator=(const ToneOfThisPopup&) = delete;
+
+private:
+    userint::PopupTone outer_;
+};
+
+}  // namespace
+
+void userint::next_popup_tone(PopupTone tone) { nextTone = tone; }
+userint::PopupTone userint::popup_tone() { return shownTone; }
+
 int MessagePopup(const char* title, const char* message)
 {
+    const ToneOfThisPopup tone;
     if (!title || !message) return fail(UIE_NULL_ARGUMENT, "MessagePopup: no title or no text");
     auto* view = impl().view;
     if (!view)
@@ -364,6 +388,7 @@ int MessagePopup(const char* title, const char* message)
 
 int ConfirmPopup(const char* title, const char* message)
 {
+    const ToneOfThisPopup tone;
     if (!title || !message) {
         fail(UIE_NULL_ARGUMENT, "ConfirmPopup: no title or no text");
         return 0;

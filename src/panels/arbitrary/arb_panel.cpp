@@ -173,6 +173,7 @@ int delete_segments(FP_CALLBACK_ARGS)
 int delete_all_segments(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
+    userint::next_popup_tone(userint::PopupTone::Destructive);
     if (ConfirmPopup("DELETE ALL SEGMENTS?", "Are you sure you want all segments to be deleted?") ==
             1 &&
         !demo_mode)

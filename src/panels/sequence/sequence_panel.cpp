@@ -251,6 +251,7 @@ int select_delete_sequence(FP_CALLBACK_ARGS)
     if (event != EVENT_COMMIT) return 0;
     ViInt16 active = 0;
     GetCtrlVal(panel, SEQ_ACTIVE, &active);
+    userint::next_popup_tone(userint::PopupTone::Destructive);
     if (ConfirmPopup("Delete sequence", "Do you really want to delete the entire sequence?") == 1) {
         if (!demo_mode) {
             SetWaitCursor(1);

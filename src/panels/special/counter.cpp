@@ -67,6 +67,7 @@ int reset_counter(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
 
+    userint::next_popup_tone(userint::PopupTone::Destructive);
     if (ConfirmPopup("Reset Counter", "Do you really want to reset counter?") && !demo_mode) {
         SetWaitCursor(1);
         last_status = kx7468k_reset_counter(instrument_session);

@@ -1,5 +1,7 @@
 #include "adapters.h"
 
+#include "accessibility.h"
+#include "keys.h"
 #include "number_field.h"
 
 #include <QAccessible>
@@ -142,6 +144,8 @@ private:
 class ChoiceList final : public QListWidget {
 public:
     std::function<void(int)> activate;
+    // A key handled as the list does, bypassing its event filters.
+    void take_key(QKeyEvent* e) { QListWidget::keyPressEvent(e); }
 };
 
 // A row of a ChoiceList as assistive technologies see it.
@@ -257,7 +261,11 @@ private:
 
 // A drop-down choice.  Qt names a combo box by its current item on this
 // platform; here it is named by its caption, and the item is its value.
-class ChoiceRing final : public QComboBox {};
+class ChoiceRing final : public QComboBox {
+public:
+    // Never narrower than its longest item, however the form is squeezed.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 class ChoiceRingAccessible final : public QAccessibleWidget {
 public:
@@ -269,6 +277,16 @@ public:
     {
         if (t == QAccessible::Value) return box()->currentText();
         return QAccessibleWidget::text(t);
+    }
+    // The items, as the list the box drops down.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        return c && c->object() == box()->view() ? 0 : -1;
     }
     QStringList actionNames() const override
     {
@@ -328,9 +346,11 @@ private:
     std::vector<ListItem> shown_;
 };
 
-// A list chooses on a change of row.  Clicking the chosen row again, or
-// Return on it, commits it once more: lists here open dialogs, and the
-// operator must be able to reopen the one just closed.
+// A list chooses on a change of row made by a click.  Clicking the chosen
+// row again commits it once more: lists here open dialogs, and the operator
+// must be able to reopen the one just closed.  The keyboard only moves the
+// highlight; Return, Enter or Space commits the highlighted row (again, if
+// it is the chosen one), so browsing opens nothing on the way.
 class ListAdapter final : public ControlAdapter, public QObject {
 public:
     ListAdapter(int panel, const CtrlDesc& d)
@@ -343,6 +363,7 @@ public:
         list_->installEventFilter(this);
         viewport_->installEventFilter(this);
         QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int row) {
+            if (browsing_) return;
             const Control* c = model();
             if (c && row >= 0 && row != c->itemIndex) commit_index(row);
         });
@@ -360,11 +381,29 @@ public:
         if (e->type() == QEvent::MouseButtonPress && watched == viewport_) {
             rowAtPress_ = list_->currentRow();
         } else if (e->type() == QEvent::KeyPress && watched == list_) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
+            auto* k = static_cast<QKeyEvent*>(e);
+            const int key = k->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                recommit(list_->currentRow());
+                take_highlight();
                 return true;
             }
+            if (key == Qt::Key_Space && list_->property(kBrowsedListProperty).toBool()) {
+                take_highlight();
+                return true;
+            }
+            if (!list_->property(kBrowsedListProperty).toBool() || key == Qt::Key_Tab ||
+                key == Qt::Key_Backtab ||
+                (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier)))
+                return false;
+            // Arrows, pages and type-ahead move the highlight only; a key
+            // the list leaves (Escape) goes on to the window.
+            browsing_ = true;
+            list_->take_key(k);
+            browsing_ = false;
+            return true;
+        } else if (e->type() == QEvent::FocusOut && watched == list_ &&
+                   list_->property(kBrowsedListProperty).toBool()) {
+            resync();  // a highlight left untaken is not the choice
         }
         return false;
     }
@@ -383,6 +422,16 @@ protected:
     }
 
 private:
+    void take_highlight()
+    {
+        const Control* c = model();
+        const int row = list_->currentRow();
+        if (!c || row < 0) return;
+        if (row == c->itemIndex)
+            recommit(row);
+        else
+            commit_index(row);
+    }
     void recommit(int row)
     {
         const Control* c = model();
@@ -400,12 +449,13 @@ private:
     QObject* viewport_;
     std::vector<ListItem> shown_;
     int rowAtPress_ = -1;
+    bool browsing_ = false;  // a key is moving the highlight
 };
 
 // A switch shows the caption of its present state.
 class SwitchAdapter final : public ControlAdapter {
 public:
-    SwitchAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    SwitchAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new StateButton)
     {
         button_->setCheckable(true);
         button_->setToolTip(qs(d.offText + " / " + d.onText));
@@ -429,15 +479,16 @@ protected:
             button_->setChecked(on);
         }
         button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
+        button_->set_state_text(qs(on ? desc_.onText : desc_.offText));
     }
 
 private:
-    QPushButton* button_;
+    StateButton* button_;
 };
 
 class ToggleAdapter final : public ControlAdapter {
 public:
-    ToggleAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new QPushButton)
+    ToggleAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), button_(new StateButton)
     {
         button_->setCheckable(true);
         button_->setText(literal_caption(d.label));
@@ -451,10 +502,11 @@ protected:
     {
         const QSignalBlocker quiet(button_);
         button_->setChecked(c.number != 0.0);
+        button_->set_state_text(qs(c.number != 0.0 ? desc_.onText : desc_.offText));
     }
 
 private:
-    QPushButton* button_;
+    StateButton* button_;
 };
 
 // A command button that Return and Enter press as well as Space, as a
@@ -560,7 +612,7 @@ protected:
     }
 
 private:
-    static constexpr int kSteps = 1000;  // smooth enough for a long wait
+    static constexpr int kSteps = 100;  // percent, as its text and its accessible value say
     QProgressBar* bar_;
 };
 
@@ -658,6 +710,7 @@ void install_accessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(choice_factory);
+        install_panel_accessibility();
         return true;
     }();
     (void)installed;

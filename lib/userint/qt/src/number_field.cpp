@@ -39,6 +39,7 @@ class MarkedField {
 public:
     virtual ~MarkedField() = default;
     virtual void show_state() = 0;
+    virtual QString range_text() const = 0;
 };
 
 template <class Base, class T>
@@ -154,7 +155,8 @@ private:
         return qs(format_quantity(v, spec_.unit, spec_.whole ? 0 : spec_.decimals));
     }
 
-    QString range_text() const
+public:
+    QString range_text() const override
     {
         return qs(format_range(static_cast<double>(this->minimum()),
                                static_cast<double>(this->maximum()), spec_.unit,
@@ -217,7 +219,12 @@ void show_number(QAbstractSpinBox* field, double lo, double hi, double value)
         doubles->setRange(lo, hi);
         doubles->setValue(v);
     }
-    if (auto* marked = dynamic_cast<MarkedField*>(field)) marked->show_state();
+    if (auto* marked = dynamic_cast<MarkedField*>(field)) {
+        marked->show_state();
+        // What a screen reader says after the name: the values it takes.
+        const QString range = marked->range_text();
+        if (field->accessibleDescription() != range) field->setAccessibleDescription(range);
+    }
 }
 
 void say_in_status_line(QWidget* w, const QString& text)

@@ -1,6 +1,9 @@
 #include "qtview.h"
 
+#include "accessibility.h"
 #include "adapters.h"
+#include "fit.h"
+#include "keys.h"
 #include "number_field.h"
 
 #include <QAbstractEventDispatcher>
@@ -244,12 +247,13 @@ struct QtView::Impl {
             if (PanelView* parent = find(p.parent)) parentWindow = parent->window;
         auto* win = new PanelWindow(parentWindow);
         pv.window = win;
+        // Before anything is told to assistive technology, which keeps the role.
+        if (p.desc) mark_panel_window(win, escape_control(*p.desc) != 0);
         win->setWindowTitle(qs(p.title));
         win->setAccessibleName(qs(p.title));
         const PanelDesc* desc = p.desc;
         if (!desc) return;
         win->setObjectName(qs(desc->name));
-        win->setAccessibleDescription(qs(desc->name));
         pv.closeCtrl = close_control(*desc);
         win->closeRequested = [this, handle = p.handle] { request_close(handle); };
         const std::map<int, QString> names = accessible_names(*desc);
@@ -270,7 +274,6 @@ struct QtView::Impl {
             QWidget* w = adapter->widget();
             w->setObjectName(qs(cd.name));
             w->setAccessibleName(names.at(cd.id));
-            w->setAccessibleDescription(qs(cd.name));
             if (cd.group == kButtonRowGroup && adapter->is_button()) {
                 bottom->addWidget(w);
                 hasBottom = true;
@@ -289,6 +292,12 @@ struct QtView::Impl {
             pv.adapters[cd.id] = std::move(adapter);
         }
 
+        for (Section& s : pv.groups)
+            if (grid_switch_rows(s.form)) s.form = nullptr;
+        for (const Section& s : pv.groups)
+            if (s.members.size() == 1 &&
+                s.members.front()->desc().label == s.box->title().toStdString())
+                mark_unnamed_group(s.box);
         if (!body.members.empty())
             outer->addWidget(body.host);
         else
@@ -326,6 +335,10 @@ struct QtView::Impl {
         status->setWordWrap(true);
         outer->addWidget(status);
         set_tab_order(pv, body, bottom_row(pv, *desc));
+        install_panel_keys(win, *desc, [view = &pv](int id) -> QWidget* {
+            auto it = view->adapters.find(id);
+            return it == view->adapters.end() ? nullptr : it->second->widget();
+        });
     }
 
     // Tab order follows the layout: the panel body, then the groups in their
@@ -643,8 +656,9 @@ void QtView::control_changed(const Panel& p, const Control& c)
 void QtView::message_popup(const std::string& title, const std::string& text)
 {
     impl_->unblock_input();
-    PopupBox box(QMessageBox::Information, qs(title), qs(text), QMessageBox::Ok,
-                 impl_->popup_parent());
+    const bool error = popup_tone() == PopupTone::Error;
+    PopupBox box(error ? QMessageBox::Critical : QMessageBox::Information, qs(title), qs(text),
+                 QMessageBox::Ok, impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -655,7 +669,10 @@ bool QtView::confirm_popup(const std::string& title, const std::string& text)
     PopupBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
                  impl_->popup_parent());
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
+    // A question that destroys what it asks about waits on No.
+    const bool destructive = popup_tone() == PopupTone::Destructive;
+    box.setDefaultButton(destructive ? QMessageBox::No : QMessageBox::Yes);
+    if (destructive) box.button(QMessageBox::No)->setFocus();
     box.setEscapeButton(QMessageBox::No);
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Yes);
