@@ -111,6 +111,13 @@ void send_segment(const Applied& in)
           "Select Arbitrary Function Mode  Error", "selecting the arbitrary mode", BACK_ON);
 }
 
+std::string segment_sent(const Applied& in)
+{
+    if (in.fileName.empty()) return "Arbitrary mode selected";
+    return "Segment " + std::to_string(in.int16(ARB_SEGMENT)) + ": " +
+           std::to_string(in.int32(ARB_POINTS)) + " points loaded";
+}
+
 const DialogPanel ARBITRARY_PANEL = {
     .resource = ARB,
     .handle = &waveform_panel,
@@ -124,6 +131,7 @@ const DialogPanel ARBITRARY_PANEL = {
     .refuse = refuse_amplitude_offset<ARB_AMPL, ARB_OFFSET>,
     .program = send_segment,
     .record = [](const Applied&) { current_function_mode = ARBITRARY_MODE; },
+    .done = segment_sent,
     .store = StoreRule::WithFileName,
 };
 
