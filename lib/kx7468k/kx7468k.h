@@ -254,6 +254,13 @@ ViStatus kx7468k_define_arb_segment(ViSession session, ViInt16 segment, ViInt32 
 // `segment`; a bad file sends nothing.
 ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstString fileName,
                                  ViInt32 points);
+// Counts the values of an ASCII waveform file as kx7468k_load_ascii_file
+// reads them, up to the end of the file (no range check: the load checks).
+// Reads the file only, never the generator: `session` is not used and may
+// be VI_NULL.  A file that is no list of numbers, or longer than a segment
+// can be, gives KX7468K_ERROR_FILE_FORMAT; one that cannot be opened
+// KX7468K_ERROR_FILE_OPEN.
+ViStatus kx7468k_count_ascii_points(ViSession session, ViConstString fileName, ViInt32* points);
 // Defines `segment` with the length of a WAV file and loads its samples
 // (the first channel of a multi-channel file); a bad file sends nothing.
 ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViConstString fileName);

@@ -107,6 +107,7 @@ struct Panel {
     int top = 0, left = 0;
     bool centred = false;
     int activeCtrl = 0;
+    std::string statusLine;           // SetPanelStatusLine
     std::map<int, Control> controls;  // by control id
     Control* control(int id);
 };
@@ -123,6 +124,7 @@ public:
     virtual void panel_discarded(int /*handle*/) {}
     virtual void panel_changed(const Panel&) {}  // dimmed / position / active control
     virtual void control_changed(const Panel&, const Control&) {}  // value, attributes or items
+    virtual void status_line(const Panel&, const std::string& /*text*/) {}
     virtual void message_popup(const std::string& title, const std::string& text) = 0;
     virtual bool confirm_popup(const std::string& title, const std::string& text) = 0;
     // Returns the chosen path, or nullopt when cancelled.

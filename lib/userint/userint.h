@@ -78,6 +78,9 @@ int GetPanelAttribute(int panel, int attribute, int* value);
 // ATTR_TITLE.  Get copies at most bufferSize-1 characters and always terminates.
 int SetPanelAttribute(int panel, int attribute, const char* value);
 int GetPanelAttribute(int panel, int attribute, char* value, std::size_t bufferSize);
+// The panel's status line: one line of text the window shows below its
+// controls, telling what the last action did.  "" clears it.
+int SetPanelStatusLine(int panel, const char* text);
 
 // Control attributes
 int SetCtrlAttribute(int panel, int control, int attribute, int value);

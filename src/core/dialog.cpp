@@ -3,6 +3,7 @@
 #include "callback.h"
 #include "connection.h"
 #include "focus.h"
+#include "report_error.h"
 #include "userint.h"
 
 #include <string>
@@ -39,6 +40,13 @@ bool open_and_wait(const DialogPanel& dialog)
     run_panel_modally(panel, *dialog.parent, dialog.wait);
     if (dialog.closed) dialog.closed();
     return true;
+}
+
+std::string panel_title(int panel)
+{
+    char title[256] = "";
+    GetPanelAttribute(panel, ATTR_TITLE, title, sizeof title);
+    return title;
 }
 
 }  // namespace
@@ -94,11 +102,17 @@ int apply_dialog(const DialogPanel& dialog, int panel, int event)
     EnteredValues entered;
     read_controls(panel, dialog.rows, entered);
     std::string fileName;
-    if (dialog.file && read_file_name(panel, *dialog.file, fileName) == FileNameCheck::Refused)
+    if (dialog.file && read_file_name(panel, *dialog.file, fileName) == FileNameCheck::Refused) {
+        say_done(panel, *dialog.parent, "");
         return 0;
+    }
     const Applied in{panel, entered, fileName};
-    if (dialog.refuse && dialog.refuse(in)) return 0;
+    if (dialog.refuse && dialog.refuse(in)) {
+        say_done(panel, *dialog.parent, "");
+        return 0;
+    }
 
+    const int errorsBefore = errors_reported();
     if (!demo_mode) {
         SetWaitCursor(1);
         if (dialog.program) dialog.program(in);
@@ -110,5 +124,20 @@ int apply_dialog(const DialogPanel& dialog, int panel, int event)
     }
     if (dialog.record) dialog.record(in);
     if (dialog.cursor != ApplyCursor::OffAfterCalls) SetWaitCursor(0);
+    say_outcome(panel, *dialog.parent, errorsBefore, dialog.done ? dialog.done(in) : "");
     return 0;
+}
+
+void say_done(int panel, int parent, const std::string& text)
+{
+    SetPanelStatusLine(panel, text.c_str());
+    SetPanelStatusLine(parent, text.c_str());
+}
+
+void say_outcome(int panel, int parent, int errorsBefore, const std::string& text)
+{
+    if (errors_reported() != errorsBefore)
+        say_done(panel, parent, "");
+    else
+        say_done(panel, parent, text.empty() ? panel_title(panel) + " applied" : text);
 }

@@ -8,7 +8,9 @@
 //            own showing, wait modally, then what follows the closing;
 //   apply:   focus, commit only, read the rows and the file name, the
 //            panel's checks, the driver calls (busy cursor on, not in the
-//            demonstration), store the rows, record the rest.
+//            demonstration), store the rows, record the rest, and say
+//            what was done in the status lines of the panel and of the
+//            one it dims (cleared when a check refused or a call failed).
 // A panel whose call order differs keeps it in its own functions (query,
 // show, program, record) or, for controls that act at once, in callbacks of
 // its own; the pattern never reorders them.
@@ -64,6 +66,9 @@ struct DialogPanel {
     bool (*refuse)(const Applied& in) = nullptr;   // its own checks; true: refused
     void (*program)(const Applied& in) = nullptr;  // the driver calls, in order
     void (*record)(const Applied& in) = nullptr;   // besides the rows: mode, type ...
+    // What the status lines say after an apply that went through; none:
+    // "<panel title> applied".
+    std::string (*done)(const Applied& in) = nullptr;
     ApplyCursor cursor = ApplyCursor::OffAfterCallsAndAtEnd;
     StoreRule store = StoreRule::Always;
 };
@@ -84,3 +89,11 @@ int open_dialog_on_commit(const DialogPanel& dialog, int panel, int event, bool 
                           bool cursorOffAlways);
 // The apply callback of the panel.
 int apply_dialog(const DialogPanel& dialog, int panel, int event);
+
+// Says `text` in the status lines of `panel` and of `parent`, the panel it
+// dims.
+void say_done(int panel, int parent, const std::string& text);
+// The same for an apply of a panel's own, after its steps: `text` (none:
+// "<panel title> applied") when no error was reported since `errorsBefore`
+// (errors_reported()), else the lines are cleared.
+void say_outcome(int panel, int parent, int errorsBefore, const std::string& text = {});

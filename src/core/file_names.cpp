@@ -87,7 +87,13 @@ void remember_file_name(const DataFile& file, const std::string& name)
 
 int choose_data_file(const DataFile& file, int panel, int event)
 {
-    if (event != EVENT_COMMIT) return 0;
+    chose_data_file(file, panel, event);
+    return 0;
+}
+
+bool chose_data_file(const DataFile& file, int panel, int event)
+{
+    if (event != EVENT_COMMIT) return false;
     constexpr char separator = std::filesystem::path::preferred_separator;
     char directory[MAX_PATHNAME_LEN] = "";
     GetProjectDir(directory);
@@ -98,9 +104,9 @@ int choose_data_file(const DataFile& file, int panel, int event)
 
     char chosen[MAX_PATHNAME_LEN] = "";
     if (FileSelectPopup(start.c_str(), file.remembered, file_types(file).c_str(), file.title,
-                        VAL_LOAD_BUTTON, 0, 0, 1, 0, chosen) == VAL_EXISTING_FILE_SELECTED) {
-        DefaultCtrl(panel, file.box);
-        SetCtrlVal(panel, file.box, chosen);
-    }
-    return 0;
+                        VAL_LOAD_BUTTON, 0, 0, 1, 0, chosen) != VAL_EXISTING_FILE_SELECTED)
+        return false;
+    DefaultCtrl(panel, file.box);
+    SetCtrlVal(panel, file.box, chosen);
+    return true;
 }

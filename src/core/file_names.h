@@ -51,3 +51,5 @@ void remember_file_name(const DataFile& file, const std::string& name);
 // program with the remembered name as default; a chosen file's path goes
 // into the box.
 int choose_data_file(const DataFile& file, int panel, int event);
+// The same on commit, telling whether a file was chosen into the box.
+bool chose_data_file(const DataFile& file, int panel, int event);

@@ -15,8 +15,15 @@ void compose_error_text(char* buffer, std::size_t size, const char* phrase, ViSt
                   driverText);
 }
 
+namespace {
+int reported = 0;
+}
+
+int errors_reported() { return reported; }
+
 int ReportError(const char* title, const char* phrase, ViStatus status)
 {
+    ++reported;
     char driverText[KX7468K_ERROR_MESSAGE_LEN] = "";
     char message[512];
 

@@ -95,6 +95,43 @@ TEST_F(ArbitraryDriver, AsciiLoadPutsExactlyTheAskedPointsIntoTheSegment)
     EXPECT_EQ(source, 1);
 }
 
+// The count is what the load would read, whatever the values; it needs no
+// session and sends nothing.
+TEST_F(ArbitraryDriver, CountingAsciiPointsReadsTheFileOnly)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        ViStatus status;
+        ViInt32 points;
+    };
+    const Row rows[] = {
+        {"Mixed.asc", "-1, -0.5,0\n\t+0.5 1e0\r\n0.999999 -0.000001\n7 8 9", VI_SUCCESS, 10},
+        {"Empty.asc", "", KX7468K_ERROR_FILE_FORMAT, -1},
+        {"Blank.asc", " \n\n, ", VI_SUCCESS, 0},
+        {"Word.asc", "0 0.5 half 1", KX7468K_ERROR_FILE_FORMAT, -1},
+        {"Nan.asc", "0 nan", KX7468K_ERROR_FILE_FORMAT, -1},
+    };
+    const auto sent = generator->received().size();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = write(row.name, row.text);
+        ViInt32 points = -1;
+        EXPECT_EQ(kx7468k_count_ascii_points(VI_NULL, path.c_str(), &points), row.status);
+        EXPECT_EQ(points, row.points);
+        points = -1;
+        EXPECT_EQ(kx7468k_count_ascii_points(vi, path.c_str(), &points), row.status);
+        EXPECT_EQ(points, row.points);
+    }
+    ViInt32 points = -1;
+    EXPECT_EQ(kx7468k_count_ascii_points(vi, (dir / "none.asc").c_str(), &points),
+              KX7468K_ERROR_FILE_OPEN);
+    EXPECT_EQ(kx7468k_count_ascii_points(vi, nullptr, &points), KX7468K_ERROR_PARAMETER2);
+    EXPECT_EQ(kx7468k_count_ascii_points(vi, write("x.asc", "1").c_str(), nullptr),
+              KX7468K_ERROR_PARAMETER3);
+    EXPECT_EQ(generator->received().size(), sent);
+}
+
 TEST_F(ArbitraryDriver, BadFilesSendNothingAndSayWhatAndWhereFirst)
 {
     const auto good = write("good.asc", "0.5 0.5 0.5 0.5");

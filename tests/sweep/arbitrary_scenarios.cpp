@@ -44,6 +44,20 @@ const RegisterScenarios arbitrary_scenarios{
              .press(ARB, "ARB_EXIT");
          s.quit();
      }},
+    {"arbitrary panel, file chosen (its points counted), sent",
+     [](Stage& s) {
+         s.add_generator("7468K");
+         const std::string file =
+             example_file("Counted.asc", "0 0.5 1 0.5 0 -0.5 -1 -0.5 0 0.1 0.2 0.3");
+         s.op()
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 1)
+             .press(ARB, "ARB_BROWSE")
+             .choose_file(file)
+             .set(ARB, "ARB_POINTS", 10)
+             .press(ARB, "ARB_SEND")
+             .press(ARB, "ARB_EXIT");
+         s.quit();
+     }},
     {"arbitrary panel, older model, file sent",
      [](Stage& s) {
          s.add_generator("7468H");
@@ -101,6 +115,12 @@ const RegisterTitles arbitrary_titles{
     {"kx7468k_select_waveform_mode",
      {"Select Arbitrary Function Mode  Error", "Select Waveform Mode Error"}},
     {"kx7468k_delete_segments", {"Delete Segment Error", "Delete Segments Error"}},
+};
+
+// Counting reads the chosen file, not the generator: a failed count is said
+// in the panel's status line.
+const RegisterUnchecked arbitrary_unchecked{
+    {"kx7468k_count_ascii_points", "a failed count is said in the status line, not a popup"},
 };
 
 }  // namespace

@@ -224,17 +224,18 @@ RunResult FaultSweep::play(const Scenario& scenario, const Job& job)
         const auto titles = known.find(failed->name);
         const auto& popups = op().popups();
         const std::string code = "Error code = " + std::to_string(failed->status) + " (";
-        if (titles == known.end()) {
+        // An unchecked call needs no title: its failure makes no popup.
+        bool listed = false;
+        for (const auto& u : fault_sweep::unchecked())
+            listed = listed || u.call == failed->name;
+        if (titles == known.end() && !listed) {
             r.problems.push_back("no title registered for " + failed->name);
-        } else if (returned && popupsAtReturn < popups.size() &&
+        } else if (titles != known.end() && returned && popupsAtReturn < popups.size() &&
                    popups[popupsAtReturn].kind == userint::script::PopupRecord::Kind::Message &&
                    contains(titles->second, popups[popupsAtReturn].title) &&
                    popups[popupsAtReturn].text.find(code) != std::string::npos) {
             r.outcome = "reported";
         } else {
-            bool listed = false;
-            for (const auto& u : fault_sweep::unchecked())
-                listed = listed || u.call == failed->name;
             if (listed) {
                 r.outcome = "passed";
             } else {

@@ -191,6 +191,24 @@ TEST_F(Script, PopupsAreAnsweredFromTheScriptAndRecorded)
     EXPECT_FALSE(op.cursor_on());
 }
 
+TEST_F(Script, StatusLinesAreKeptOnThePanelAndRecordedInOrder)
+{
+    ASSERT_EQ(SetPanelStatusLine(panel, "Sine applied"), 0);
+    ASSERT_EQ(SetPanelStatusLine(panel, ""), 0);
+    ASSERT_EQ(SetPanelStatusLine(panel, "Segment 1: 1000 points loaded"), 0);
+    EXPECT_EQ(tk().panel(panel)->statusLine, "Segment 1: 1000 points loaded");
+    using Line = userint::script::StatusLineRecord;
+    EXPECT_EQ(op.status_lines(),
+              (std::vector<Line>{
+                  {TEST, "Sine applied"}, {TEST, ""}, {TEST, "Segment 1: 1000 points loaded"}}));
+    // Bad handles and no text are refused and change nothing.
+    EXPECT_EQ(SetPanelStatusLine(panel + 100, "x"), UIE_INVALID_PANEL);
+    EXPECT_EQ(SetPanelStatusLine(panel, nullptr), UIE_NULL_ARGUMENT);
+    EXPECT_EQ(op.status_lines().size(), 3u);
+    op.clear();
+    EXPECT_TRUE(op.status_lines().empty());
+}
+
 TEST_F(Script, FileSelectionResults)
 {
     const std::string tooLong = "/" + std::string(MAX_PATHNAME_LEN, 'a');

@@ -194,4 +194,16 @@ TEST_F(NumberEntry, ValuesAreShownWithPrefixesInAnyLocale)
     if (!comma) GTEST_SKIP() << "no de_DE.UTF-8 locale here; shown in the C locale only";
 }
 
+TEST_F(NumberEntry, TheProgramsStatusLineIsShownInTheWindowsLine)
+{
+    ASSERT_EQ(SetPanelStatusLine(panel_, "Sine applied"), 0);
+    EXPECT_EQ(status(), "Sine applied");
+    // A value taken at its limit is said in the same line, replacing it.
+    type(AMPL, "20");
+    leave(AMPL);
+    EXPECT_NE(status(), "Sine applied");
+    ASSERT_EQ(SetPanelStatusLine(panel_, ""), 0);
+    EXPECT_EQ(status(), "");
+}
+
 }  // namespace

@@ -59,6 +59,13 @@ struct FileRequest {
     bool operator==(const FileRequest&) const = default;
 };
 
+// A status line the program set: on which panel (resource id) and the text.
+struct StatusLineRecord {
+    int resourceId = 0;
+    std::string text;
+    bool operator==(const StatusLineRecord&) const = default;
+};
+
 class Operator : public View {
 public:
     Operator();
@@ -104,6 +111,8 @@ public:
     const std::vector<PopupRecord>& popups() const;
     const std::vector<FileRequest>& file_requests() const;
     const std::vector<bool>& cursor_changes() const;  // every SetWaitCursor, in order
+    // Every SetPanelStatusLine, in order.
+    const std::vector<StatusLineRecord>& status_lines() const;
     bool cursor_on() const;
     // Seconds of every Delay, in the order asked (none waited out).
     const std::vector<double>& delays() const;
@@ -122,6 +131,7 @@ public:
                                                  const std::string& typeList,
                                                  const std::string& title) override;
     void wait_cursor(bool on) override;
+    void status_line(const Panel& panel, const std::string& text) override;
     void pump(std::chrono::milliseconds maxWait) override;
     void delay(std::chrono::duration<double> d) override;
 

@@ -168,6 +168,16 @@ int SetPanelAttribute(int panel, int attribute, const char* value)
     return UIE_NO_ERROR;
 }
 
+int SetPanelStatusLine(int panel, const char* text)
+{
+    Panel* p = nullptr;
+    if (int st = impl().lookup(panel, "SetPanelStatusLine", p); st < 0) return st;
+    if (!text) return fail(UIE_NULL_ARGUMENT, "SetPanelStatusLine: no text");
+    p->statusLine = text;
+    if (auto* view = impl().view) view->status_line(*p, p->statusLine);
+    return UIE_NO_ERROR;
+}
+
 int GetPanelAttribute(int panel, int attribute, char* value, std::size_t bufferSize)
 {
     if (!value || bufferSize == 0)

@@ -47,6 +47,9 @@ const Binding ARB_ROWS[] = {{ARB_SCLK_SOURCE, current_sclock_source},
 constexpr int MIN_POINTS_FORMAT_MODE = 16;
 constexpr int MIN_POINTS = 10;
 
+// Points of the file last chosen on the open panel; -1: none counted.
+ViInt32 file_points = -1;
+
 }  // namespace
 
 void query_arbitrary_settings(ViInt32& resolution)
@@ -77,6 +80,7 @@ namespace {
 
 void show_arbitrary(int panel)
 {
+    file_points = -1;
     SetCtrlAttribute(panel, ARB_POINTS, ATTR_MIN_VALUE,
                      current_format_mode != 0 ? MIN_POINTS_FORMAT_MODE : MIN_POINTS);
     const bool older = is_older_model();
@@ -111,6 +115,13 @@ void send_segment(const Applied& in)
           "Select Arbitrary Function Mode  Error", "selecting the arbitrary mode", BACK_ON);
 }
 
+std::string segment_sent(const Applied& in)
+{
+    if (in.fileName.empty()) return "Arbitrary mode selected";
+    return "Segment " + std::to_string(in.int16(ARB_SEGMENT)) + ": " +
+           std::to_string(in.int32(ARB_POINTS)) + " points loaded";
+}
+
 const DialogPanel ARBITRARY_PANEL = {
     .resource = ARB,
     .handle = &waveform_panel,
@@ -124,6 +135,7 @@ const DialogPanel ARBITRARY_PANEL = {
     .refuse = refuse_amplitude_offset<ARB_AMPL, ARB_OFFSET>,
     .program = send_segment,
     .record = [](const Applied&) { current_function_mode = ARBITRARY_MODE; },
+    .done = segment_sent,
     .store = StoreRule::WithFileName,
 };
 
@@ -148,7 +160,69 @@ FP_REGISTER_PANEL_OPENER(arbitrary, FUNCTION_MODE_LIST, ARBITRARY_MODE, user);
 
 int send_arb_segment(FP_CALLBACK_ARGS) { return apply_dialog(ARBITRARY_PANEL, panel, event); }
 
-int choose_ascii_file(FP_CALLBACK_ARGS) { return choose_data_file(ASCII_FILE, panel, event); }
+namespace {
+
+std::string file_part(const std::string& path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Warns, in the status line, of a number of points that differs from the
+// file's: the load reads exactly that many values.
+void compare_points(int panel)
+{
+    if (file_points < 0) return;
+    ViInt32 entered = 0;
+    GetCtrlVal(panel, ARB_POINTS, &entered);
+    const std::string n = std::to_string(entered);
+    const std::string held = std::to_string(file_points);
+    std::string said;
+    if (entered > file_points)
+        said = "Number of points " + n + " is more than the file holds (" + held +
+               "): the send will fail";
+    else if (entered < file_points)
+        said = "Number of points " + n + " is less than the file holds (" + held +
+               "): only the first " + n + " will be loaded";
+    SetPanelStatusLine(panel, said.c_str());
+}
+
+// Counting reads the file on this computer, not the generator, so it runs
+// in the demonstration too; it is done when a file is chosen, never in the
+// send.
+void count_file_points(int panel)
+{
+    char name[SETTING_TEXT_LEN] = "";
+    GetCtrlVal(panel, ARB_FILE_NAME, name, sizeof name);
+    ViInt32 points = 0;
+    SetWaitCursor(1);
+    const ViStatus status = kx7468k_count_ascii_points(instrument_session, name, &points);
+    SetWaitCursor(0);
+    if (status < 0) {
+        file_points = -1;
+        SetCtrlVal(panel, ARB_FILE_POINTS, "not counted");
+        const std::string said = "The values of " + file_part(name) + " could not be counted";
+        SetPanelStatusLine(panel, said.c_str());
+        return;
+    }
+    file_points = points;
+    SetCtrlVal(panel, ARB_FILE_POINTS, std::to_string(points).c_str());
+    compare_points(panel);
+}
+
+}  // namespace
+
+int choose_ascii_file(FP_CALLBACK_ARGS)
+{
+    if (chose_data_file(ASCII_FILE, panel, event)) count_file_points(panel);
+    return 0;
+}
+
+int compare_ascii_points(FP_CALLBACK_ARGS)
+{
+    if (event == EVENT_COMMIT) compare_points(panel);
+    return 0;
+}
 
 int select_delete_segments(FP_CALLBACK_ARGS)
 {
@@ -186,6 +260,7 @@ int delete_all_segments(FP_CALLBACK_ARGS)
 
 FP_REGISTER_CALLBACKS(arb_panel_callbacks, {"send_arb_segment", send_arb_segment},
                       {"choose_ascii_file", choose_ascii_file},
+                      {"compare_ascii_points", compare_ascii_points},
                       {"select_delete_segments", select_delete_segments},
                       {"delete_segments", delete_segments},
                       {"delete_all_segments", delete_all_segments});

@@ -71,6 +71,15 @@ void load_lumetra_file(const Applied& in)
           "Select Waveform Mode Error", "setting waveform mode to ARB", BACK_ON);
 }
 
+std::string lumetra_loaded(const Applied& in)
+{
+    if (in.fileName.empty()) return "Arbitrary mode selected";
+    const auto slash = in.fileName.find_last_of("/\\");
+    const std::string name =
+        slash == std::string::npos ? in.fileName : in.fileName.substr(slash + 1);
+    return "Segment " + std::to_string(in.int16(LUMETRA_SEGMENT)) + ": " + name + " loaded";
+}
+
 const DialogPanel LUMETRA_PANEL = {
     .resource = LUMETRA,
     .handle = &setup_panel,
@@ -85,6 +94,7 @@ const DialogPanel LUMETRA_PANEL = {
     .refuse = refuse_amplitude_offset<LUMETRA_AMPL, LUMETRA_OFFSET>,
     .program = load_lumetra_file,
     .record = [](const Applied&) { current_function_mode = ARBITRARY_MODE; },
+    .done = lumetra_loaded,
     .store = StoreRule::WithFileName,
 };
 

@@ -10,6 +10,7 @@
 #include "kx7468k.h"
 #include "lifecycle.h"
 #include "main_panel.h"
+#include "report_error.h"
 #include "sequence_panels.h"
 #include "settings.h"
 
@@ -113,8 +114,13 @@ int update_num_segment_table(FP_CALLBACK_ARGS)
 
 int apply_segment_table(FP_CALLBACK_ARGS)
 {
+    if (event != EVENT_COMMIT) return 0;
+    const int errorsBefore = errors_reported();
     // In the demonstration the edits already live in the table.
-    if (event != EVENT_COMMIT || demo_mode) return 0;
+    if (demo_mode) {
+        say_outcome(panel, main_panel, errorsBefore);
+        return 0;
+    }
     SetWaitCursor(1);
     if (!is_default_segment_table()) {
         if (check(kx7468k_delete_segments(instrument_session, 1, 1), "Delete Segments Error",
@@ -126,6 +132,7 @@ int apply_segment_table(FP_CALLBACK_ARGS)
             return 0;
     }
     SetWaitCursor(0);
+    say_outcome(panel, main_panel, errorsBefore);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "kx7468k.h"
 #include "main_panel.h"
 #include "model_groups.h"
+#include "report_error.h"
 #include "settings.h"
 #include "sweep_wait.h"
 #include "userint.h"
@@ -199,6 +200,7 @@ int apply_sweep(FP_CALLBACK_ARGS)
     focus_first_control(panel);
     if (event != EVENT_COMMIT) return 0;
 
+    const int errorsBefore = errors_reported();
     EnteredValues entered;
     read_controls(panel, SWEEP_ROWS, entered);
     SetPanelAttribute(sweep_panel, ATTR_DIMMED, 1);
@@ -224,6 +226,7 @@ int apply_sweep(FP_CALLBACK_ARGS)
     SetPanelAttribute(sweep_panel, ATTR_DIMMED, 0);
     DisplayPanel(sweep_panel);
     SetWaitCursor(0);
+    say_outcome(panel, main_panel, errorsBefore);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "kx7468k.h"
 #include "main_panel.h"
 #include "model_groups.h"
+#include "report_error.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -201,6 +202,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
         SetWaitCursor(0);
         return 0;
     }
+    const int errorsBefore = errors_reported();
     ViInt16 advance = 0, sync = 0, binary = 0, active = 0;
     double amplitude = 0, offset = 0, sclock = 0;
     GetCtrlVal(panel, SEQ_ADV_MODE, &advance);
@@ -243,6 +245,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
     current_active_sequence = active;
     current_function_mode = SEQUENCE_MODE;
     SetWaitCursor(0);
+    say_outcome(panel, main_panel, errorsBefore);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "main_panel.h"
+#include "report_error.h"
 #include "settings.h"
 
 FP_DEFINE_PANEL_LIFECYCLE(pll, exit_pll_panel);
@@ -77,6 +78,7 @@ int apply_pll(FP_CALLBACK_ARGS)
 {
     focus_first_control(panel);
     if (event != EVENT_COMMIT) return 0;
+    const int errorsBefore = errors_reported();
 
     ViReal64 coarse = 0.0;
     ViReal64 fine = 0.0;
@@ -101,6 +103,7 @@ int apply_pll(FP_CALLBACK_ARGS)
     SetCtrlVal(panel, PLL_COARSE_PHASE_READ, current_coarse_phase);
     SetCtrlVal(panel, PLL_FINE_PHASE_READ, current_fine_phase);
     SetCtrlVal(panel, PLL_STATE, current_pll_state);
+    say_outcome(panel, main_panel, errorsBefore);
     return 0;
 }
 

@@ -140,6 +140,73 @@ TEST_F(ArbitraryTest, SendPutsExactlyTheFilesSamplesIntoTheSegmentAndPlaysIt)
     EXPECT_EQ(run_program(), 0);
 }
 
+// Choosing a file shows how many points it holds; a number of points that
+// differs is said in the status line, never in a popup, and the send keeps
+// its calls.
+TEST_F(ArbitraryTest, ChosenFileShowsItsPointsAndADifferentNumberIsWarnedOf)
+{
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demonstration" : "connected");
+        fresh();  // a fresh scratch folder too
+        const auto path = write("Twelve.asc", "0 0.5 1 0.5 0 -0.5 -1 -0.5 0.25 -0.25 0.75 0");
+        const auto bad = write("Bad.asc", "0 0.5 half");
+        if (demo)
+            start_demo();
+        else
+            add_generator("7468K");
+        auto line = [this] { return panel(ARB) ? panel(ARB)->statusLine : ""; };
+        std::size_t first = 0;
+        open_arb()
+            .set(ARB, "ARB_POINTS", 10)
+            .call([&] { EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), ""); })
+            .press(ARB, "ARB_BROWSE")
+            .choose_file(path)
+            .call([&] {
+                EXPECT_EQ(text(ARB, "ARB_FILE_NAME"), path);
+                EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), "12");
+                EXPECT_EQ(line(), "Number of points 10 is less than the file holds (12): only "
+                                  "the first 10 will be loaded");
+                EXPECT_EQ(number(ARB, "ARB_POINTS"), 10);  // never changed for the operator
+            })
+            .set(ARB, "ARB_POINTS", 20)
+            .call([&] {
+                EXPECT_EQ(line(),
+                          "Number of points 20 is more than the file holds (12): the send will "
+                          "fail");
+            })
+            .set(ARB, "ARB_POINTS", 12)
+            .call([&] {
+                EXPECT_EQ(line(), "");
+                first = driver().calls().size();
+            })
+            .press(ARB, "ARB_SEND")
+            .call([&] {
+                if (!demo)
+                    EXPECT_THAT(calls_from(first),
+                                ElementsAre(DEFINE, RESOLUTION, SHARED, LOAD_ASCII, OUTPUT, MODE));
+            })
+            // A file that is no list of numbers: said, not counted, no popup.
+            .press(ARB, "ARB_BROWSE")
+            .choose_file(bad)
+            .call([&] {
+                EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), "not counted");
+                EXPECT_EQ(line(), "The values of Bad.asc could not be counted");
+            })
+            .set(ARB, "ARB_POINTS", 30)
+            .call([&] { EXPECT_EQ(line(), "The values of Bad.asc could not be counted"); })
+            // Cancelled: nothing counted again.
+            .call([&] { first = driver().calls().size(); })
+            .press(ARB, "ARB_BROWSE")
+            .cancel_file()
+            .call([&] { EXPECT_EQ(driver().calls().size(), first); });
+        quit_from_arb();
+        const std::size_t popupsBefore = popups().size();
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_EQ(popups().size() - popupsBefore, demo ? 4u : 3u);  // the file selections
+        EXPECT_EQ(driver().count("kx7468k_count_ascii_points"), demo ? 4 : 2);
+    }
+}
+
 // Each bad file: the message the operator sees, the segment as defined (no
 // sample written), and the output and mode switch still run.
 TEST_F(ArbitraryTest, BadAsciiFilesAreReportedAndWriteNoSample)

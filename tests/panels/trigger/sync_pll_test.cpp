@@ -288,6 +288,26 @@ INSTANTIATE_TEST_SUITE_P(References, PllReferenceTest,
                                            ReferenceRow{"OnWithoutReference", 0.0, 1, 0.0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Control 2, which the apply and the switch make active, is the apply
+// button: the focus lands on a control the operator can use.
+TEST_F(PllTest, ApplyAndSwitchLeaveTheFocusOnTheApplyButton)
+{
+    start_demo();
+    op().press(MAIN, "MAIN_PHASE_LOCK")
+        .call([&] {
+            ASSERT_NE(control(PLL, "PLL_APPLY"), nullptr);
+            EXPECT_EQ(control(PLL, "PLL_APPLY")->desc->id, 2);
+        })
+        .toggle(PLL, "PLL_STATE")
+        .call([&] { EXPECT_EQ(GetActiveCtrl(panel(PLL)->handle), 2); })
+        .set(PLL, "PLL_COARSE_PHASE", 45.0)
+        .press(PLL, "PLL_APPLY")
+        .call([&] { EXPECT_EQ(GetActiveCtrl(panel(PLL)->handle), 2); })
+        .press(PLL, "PLL_EXIT")
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+}
+
 // The apply sends the coarse phase, the fine phase only when it is not 0.0,
 // then reads back; the switch sends the state, reads back and refreshes only
 // the external frequency.

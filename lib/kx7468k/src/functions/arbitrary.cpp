@@ -160,6 +160,32 @@ ViStatus kx7468k_load_ascii_file(ViSession session, ViInt16 segment, ViConstStri
         no_outputs);
 }
 
+ViStatus kx7468k_count_ascii_points(ViSession session, ViConstString fileName, ViInt32* points)
+{
+    ViInt32 counted = 0;
+    return observed(
+        "kx7468k_count_ascii_points", {arg(session), arg(fileName)},
+        [&]() -> ViStatus {
+            if (!fileName) return KX7468K_ERROR_PARAMETER2;
+            if (!points) return KX7468K_ERROR_PARAMETER3;
+            files::DataFile file;
+            files::Outcome outcome = file.open(
+                fileName, files::max_bytes_for_numbers(static_cast<std::uint64_t>(max_points)));
+            if (!outcome.ok()) return outcome.status;
+            files::NumberReader reader(file);
+            for (;;) {
+                double value = 0;
+                switch (reader.next(value, outcome)) {
+                case files::NumberReader::Next::failed: return outcome.status;
+                case files::NumberReader::Next::end: *points = counted; return VI_SUCCESS;
+                case files::NumberReader::Next::number: break;
+                }
+                if (++counted > max_points) return KX7468K_ERROR_FILE_FORMAT;
+            }
+        },
+        [&](std::vector<std::string>& outs) { outs.push_back(out("points", arg(counted))); });
+}
+
 ViStatus kx7468k_load_lumetra_wave_file(ViSession session, ViInt16 segment, ViConstString fileName)
 {
     return observed(

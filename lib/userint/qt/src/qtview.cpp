@@ -653,6 +653,11 @@ void QtView::control_changed(const Panel& p, const Control& c)
     if (PanelView* pv = impl_->find(p.handle)) impl_->show_control(*pv, c);
 }
 
+void QtView::status_line(const Panel& p, const std::string& text)
+{
+    if (PanelView* pv = impl_->find(p.handle)) say_in_status_line(pv->window, qs(text));
+}
+
 void QtView::message_popup(const std::string& title, const std::string& text)
 {
     impl_->unblock_input();

@@ -111,6 +111,7 @@ struct Operator::Impl {
     std::vector<PopupRecord> popups;
     std::vector<FileRequest> fileRequests;
     std::vector<bool> cursor;
+    std::vector<StatusLineRecord> statusLines;
     std::vector<double> delays;
     double clock = 0.0;  // moved only by the delays
     bool autoDismiss = false;
@@ -300,6 +301,7 @@ const std::vector<std::string>& Operator::given_up() const { return impl_->given
 const std::vector<PopupRecord>& Operator::popups() const { return impl_->popups; }
 const std::vector<FileRequest>& Operator::file_requests() const { return impl_->fileRequests; }
 const std::vector<bool>& Operator::cursor_changes() const { return impl_->cursor; }
+const std::vector<StatusLineRecord>& Operator::status_lines() const { return impl_->statusLines; }
 const std::vector<double>& Operator::delays() const { return impl_->delays; }
 bool Operator::cursor_on() const { return !impl_->cursor.empty() && impl_->cursor.back(); }
 std::size_t Operator::pending_actions() const { return impl_->actions.size(); }
@@ -320,6 +322,7 @@ void Operator::clear()
     impl_->popups.clear();
     impl_->fileRequests.clear();
     impl_->cursor.clear();
+    impl_->statusLines.clear();
     impl_->delays.clear();
     impl_->unforeseen = 0;
     impl_->declined = 0;
@@ -360,6 +363,11 @@ std::optional<std::string> Operator::file_select_popup(const std::string& direct
 }
 
 void Operator::wait_cursor(bool on) { impl_->cursor.push_back(on); }
+
+void Operator::status_line(const Panel& panel, const std::string& text)
+{
+    impl_->statusLines.push_back({panel.desc ? panel.desc->id : 0, text});
+}
 
 void Operator::pump(std::chrono::milliseconds maxWait)
 {
