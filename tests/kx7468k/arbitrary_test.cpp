@@ -211,9 +211,10 @@ TEST_F(ArbitraryDriver, RefusedAsciiLoadKeepsTheSelectedSegment)
                   row.status)
             << row.label;
         EXPECT_THAT(message(row.status), HasSubstr(row.text)) << row.label;
-        if (!row.sends)
+        if (!row.sends) {
             EXPECT_EQ(generator->received().size(), received)
                 << row.label << ": something was sent";
+        }
         ViInt16 active = 0;
         EXPECT_EQ(kx7468k_query_active_segment(vi, &active), VI_SUCCESS);
         EXPECT_EQ(active, 3) << row.label;
