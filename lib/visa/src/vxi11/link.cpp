@@ -263,17 +263,20 @@ ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool
     return VI_SUCCESS;
 }
 
-ViStatus Link::clear(ViUInt32 timeout_ms)
+// device_clear and device_trigger: the generic parameters in, an error out.
+ViStatus Link::generic(rpcproc_t procedure, ViUInt32 timeout_ms)
 {
     GenericParms parms;
     parms.lid = lid_;
     parms.io_timeout = timeout_ms;
     DeviceError response;
-    const ViStatus status = call(device_clear, as_xdrproc(xdr_generic_parms), &parms,
+    const ViStatus status = call(procedure, as_xdrproc(xdr_generic_parms), &parms,
                                  as_xdrproc(xdr_device_error), &response, timeout_ms);
     if (status < VI_SUCCESS) return status;
     return status_of_device_error(response.error);
 }
+
+ViStatus Link::clear(ViUInt32 timeout_ms) { return generic(device_clear, timeout_ms); }
 
 ViStatus Link::read_stb(ViUInt32 timeout_ms, ViUInt16& stb)
 {
@@ -289,17 +292,7 @@ ViStatus Link::read_stb(ViUInt32 timeout_ms, ViUInt16& stb)
     return VI_SUCCESS;
 }
 
-ViStatus Link::trigger(ViUInt32 timeout_ms)
-{
-    GenericParms parms;
-    parms.lid = lid_;
-    parms.io_timeout = timeout_ms;
-    DeviceError response;
-    const ViStatus status = call(device_trigger, as_xdrproc(xdr_generic_parms), &parms,
-                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
-    if (status < VI_SUCCESS) return status;
-    return status_of_device_error(response.error);
-}
+ViStatus Link::trigger(ViUInt32 timeout_ms) { return generic(device_trigger, timeout_ms); }
 
 ViStatus Link::lock(ViUInt32 lock_timeout_ms)
 {

@@ -37,6 +37,7 @@ public:
     ViStatus unlock(ViUInt32 timeout_ms);
 
 private:
+    ViStatus generic(rpcproc_t procedure, ViUInt32 timeout_ms);
     Link() = default;
     ViStatus call(rpcproc_t procedure, xdrproc_t in, void* args, xdrproc_t out, void* result,
                   ViUInt32 timeout_ms);
