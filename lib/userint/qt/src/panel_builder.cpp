@@ -182,8 +182,14 @@ void build_panel(PanelView& pv, const Panel& p, QWidget* parentWindow,
         if (s.members.size() == 1 &&
             s.members.front()->desc().label == s.box->title().toStdString())
             mark_unnamed_group(s.box);
+    // The body and the groups: what a scroll area takes on a screen too
+    // small for the panel, while the button row stays in view.
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(12);
     if (!body.members.empty())
-        outer->addWidget(body.host);
+        inner->addWidget(body.host);
     else
         delete body.host;
     if (!pv.groups.empty()) {
@@ -203,9 +209,11 @@ void build_panel(PanelView& pv, const Panel& p, QWidget* parentWindow,
             stacks[i % stacks.size()]->addWidget(pv.groups[i].host);
         for (QVBoxLayout* stack : stacks)
             stack->addStretch(1);
-        outer->addLayout(row);
+        inner->addLayout(row);
     }
-    outer->addStretch(1);
+    inner->addStretch(1);
+    outer->addWidget(content, 1);
+    pv.content = content;
     if (hasBottom)
         outer->addLayout(bottom);
     else

@@ -55,6 +55,7 @@ struct PanelView {
     int loadTop = 0, loadLeft = 0;      // position when loaded; moved only if it changes
     int focusedCtrl = 0;                // active control last given the focus
     int closeCtrl = 0;                  // control a close request stands for, 0 = none
+    QWidget* content = nullptr;         // the body and groups, above the button row
 };
 
 // Builds `pv`'s window for `p`, over `parentWindow` (may be null); a close

@@ -1,6 +1,7 @@
 #include "qtview.h"
 
 #include "adapters.h"
+#include "fit.h"
 #include "number_field.h"
 #include "panel_builder.h"
 
@@ -195,9 +196,10 @@ struct QtView::Impl {
             s.box->setHidden(!any);
             // The window takes the size of what it shows now, once the layout
             // has taken in the change.
-            QTimer::singleShot(0, pv.window.data(), [w = pv.window] {
+            QTimer::singleShot(0, pv.window.data(), [w = pv.window, c = QPointer(pv.content)] {
                 if (!w) return;
                 w->adjustSize();
+                keep_on_screen(w, c);
                 if (w->property(CENTRED_PROPERTY).toBool()) centre(w);
             });
         }
@@ -358,6 +360,7 @@ void QtView::panel_loaded(const Panel& p)
         impl_->show_control(*pv, c);
     pv->window->setEnabled(!p.dimmed);
     pv->window->adjustSize();
+    keep_on_screen(pv->window, pv->content);
     pv->loadTop = p.top;
     pv->loadLeft = p.left;
     impl_->panels[p.handle] = std::move(pv);
