@@ -1,6 +1,7 @@
 // Every panel of the program's resource file on the small screens an
 // operator has: 1024×768 at 100 % and 1280×800 at 150 %.  The window fits
-// the screen with its button row in view.
+// the screen with its button row in view, and no caption, button or ring
+// item is cut.
 #include "program_run.h"
 #include "qt_support.h"
 
@@ -8,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <optional>
@@ -72,7 +78,37 @@ bool wholly_in_view(const QWidget* w)
     return w->window()->rect().contains(r);
 }
 
-TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInView)
+// What of the panel's controls shows less than its text: a caption or a
+// static text narrower than its line, a button narrower than it asks for, a
+// ring item wider than the ring's text area.
+QStringList cut_texts(QWidget* window)
+{
+    QStringList cut;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
+        if (label->contentsRect().width() < label->fontMetrics().horizontalAdvance(label->text()))
+            cut << QStringLiteral("caption ") + label->text();
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->width() < button->sizeHint().width())
+            cut << QStringLiteral("button ") + button->text();
+    for (QComboBox* ring : window->findChildren<QComboBox*>()) {
+        if (!ring->isVisible()) continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(ring);
+        opt.rect = ring->rect();
+        opt.editable = ring->isEditable();
+        const QRect text = ring->style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                                         QStyle::SC_ComboBoxEditField, ring);
+        for (int i = 0; i < ring->count(); ++i)
+            if (text.width() < ring->fontMetrics().horizontalAdvance(ring->itemText(i)))
+                cut << QStringLiteral("ring item ") + ring->itemText(i);
+    }
+    return cut;
+}
+
+// Runs in the program started by the test below, on the screen it is given.
+TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInViewAndNoTextCut)
 {
     if (qEnvironmentVariableIsEmpty(kScreenVariable)) GTEST_SKIP() << "run by PanelFit";
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
@@ -94,6 +130,7 @@ TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInView)
             if (cd.group != "Buttons") continue;
             EXPECT_TRUE(wholly_in_view(run.view().control_widget(h, cd.id))) << cd.name;
         }
+        EXPECT_EQ(cut_texts(window), QStringList());
         EXPECT_EQ(DiscardPanel(h), 0);
     }
 }

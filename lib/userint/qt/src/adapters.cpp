@@ -159,6 +159,8 @@ protected:
             for (const ListItem& item : c.items)
                 box_->addItem(qs(item.label), item.value);
             shown_ = c.items;
+            // A minimum of its own outweighs the box's hint: it is its items' width.
+            box_->setMinimumWidth(std::max(kMinNumberWidth, box_->sizeHint().width()));
         }
         box_->setCurrentIndex(c.itemIndex);
     }

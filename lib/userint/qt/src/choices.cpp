@@ -3,6 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -160,6 +164,23 @@ private:
 };
 
 }  // namespace
+
+QSize ChoiceRing::sizeHint() const
+{
+    QSize s = QComboBox::sizeHint();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(QPoint(0, 0), s);
+    const int room =
+        style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this)
+            .width();
+    if (room < widest) s.rwidth() += widest - room;
+    return s;
+}
 
 QAccessibleInterface* choice_factory(const QString& className, QObject* object)
 {

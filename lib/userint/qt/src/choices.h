@@ -28,6 +28,9 @@ public:
 // platform; here it is named by its caption, and the item is its value.
 class ChoiceRing final : public QComboBox {
 public:
+    // Wide enough that the style's text area holds the longest item: the
+    // box's own hint leaves it a few pixels short in some styles.
+    QSize sizeHint() const override;
     // Never narrower than its longest item, however the form is squeezed.
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
