@@ -19,7 +19,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -334,9 +336,21 @@ private:
 };
 
 // A command button that Return and Enter press as well as Space, as a
-// keyboard user expects of the focused button.
+// keyboard user expects of the focused button.  It draws the letter of its
+// Alt key underlined, its text staying the caption.
 class CommandButton final : public QPushButton {
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QVariant at = property(kMnemonicProperty);
+        if (at.isValid() && at.toInt() >= 0)
+            option.text = underlined_caption(
+                text().replace(QStringLiteral("&&"), QStringLiteral("&")), at.toInt());
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
