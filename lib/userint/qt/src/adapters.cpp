@@ -4,6 +4,7 @@
 #include "choices.h"
 #include "keys.h"
 #include "number_field.h"
+#include "quantity.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -76,6 +77,24 @@ QString number_text(double v, int dataType, int precision)
     if (is_integer_type(dataType)) return QString::number(static_cast<qlonglong>(std::llround(v)));
     if (precision > 0) return QString::number(v, 'f', std::min(precision, 15));
     return QString::number(v, 'g', 12);
+}
+
+// A reading as the operator reads it: in a unit that takes prefixes, with
+// the one that keeps it between 1 and 1000 ("1 MHz", "100 mV"), rounded to
+// the control's decimals of the unit.  A smaller prefix is taken only where
+// those decimals reach a whole unit of it: -0.125 V at two decimals stays
+// "-0.13 V".  Without a prefix every decimal shows ("1.50 V").
+QString reading_text(double v, int dataType, int precision, const std::string& unit)
+{
+    QString plain = number_text(v, dataType, precision);
+    if (!unit.empty()) plain += QStringLiteral(" ") + qs(unit);
+    if (is_integer_type(dataType) || !unit_takes_prefixes(unit) || !std::isfinite(v)) return plain;
+    const double step = std::pow(10.0, -std::clamp(precision, 0, 15));
+    const double held = std::abs(std::round(v / step) * step);
+    if (held == 0 || (held >= 1 && held < 1000)) return plain;
+    const int exponent = static_cast<int>(std::floor(std::log10(held) / 3.0)) * 3;
+    if (exponent < 0 && precision + exponent < 0) return plain;
+    return qs(format_quantity(v, unit, precision));
 }
 
 constexpr int kMinNumberWidth = 110;
@@ -397,11 +416,9 @@ public:
 protected:
     void show_value(const Control& c) override
     {
-        QString t = desc_.dataType == VAL_STRING
-                        ? qs(c.text)
-                        : number_text(c.number, desc_.dataType, desc_.precision);
-        if (desc_.dataType != VAL_STRING && !desc_.unit.empty())
-            t += QStringLiteral(" ") + qs(desc_.unit);
+        const QString t = desc_.dataType == VAL_STRING
+                              ? qs(c.text)
+                              : reading_text(c.number, desc_.dataType, desc_.precision, desc_.unit);
         if (field_->text() != t) {
             field_->setText(t);
             field_->setCursorPosition(0);
