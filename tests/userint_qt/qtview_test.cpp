@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -429,6 +430,37 @@ TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState)
                                              {h, HOLD, EVENT_VAL_CHANGED},
                                              {h, HOLD, EVENT_COMMIT}}));
     }
+}
+
+// An On/Off switch (the output) shows On in a colour, not in a shade of
+// grey; Off, and a switch of other states, in the window's grey.
+TEST_F(QtViewTest, AnOnOffSwitchShowsOnInColour)
+{
+    const int h = load_shown();
+    const int main = LoadPanel(0, "kx7468fp.uir", MAIN);
+    ASSERT_GT(main, 0) << userint::last_error();
+    ASSERT_EQ(SetCtrlVal(main, MAIN_FORMAT_MODE, 1), 0);
+    auto* output = widget<QPushButton>(h, OUTPUT);
+    // The button's face beside its text.
+    const auto face = [](QPushButton* b) {
+        const QImage shot = b->grab().toImage();
+        return shot.pixelColor(6, shot.height() / 2);
+    };
+    const auto green = [](const QColor& c) {
+        return c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+    };
+    const auto grey = [](const QColor& c) {
+        return std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16;
+    };
+    EXPECT_TRUE(grey(face(output))) << face(output).name().toStdString();
+    qt_test::press_key(output, Qt::Key_Space);  // the operator turns it on
+    ASSERT_TRUE(output->isChecked());
+    EXPECT_TRUE(green(face(output))) << face(output).name().toStdString();
+    ASSERT_EQ(SetCtrlVal(h, OUTPUT, 0), 0);  // the program turns it off
+    EXPECT_TRUE(grey(face(output))) << face(output).name().toStdString();
+    auto* format = widget<QPushButton>(main, MAIN_FORMAT_MODE);
+    ASSERT_TRUE(format->isChecked());
+    EXPECT_TRUE(grey(face(format))) << face(format).name().toStdString();
 }
 
 TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit)

@@ -7,6 +7,7 @@
 #include "quantity.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -325,9 +326,26 @@ protected:
         }
         button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
         button_->set_state_text(qs(on ? desc_.onText : desc_.offText));
+        if (powers_) show_power(on);
     }
 
 private:
+    // A switch whose states are "On" and "Off" powers something (the
+    // output): On is drawn in a signal colour, so it is not told from Off
+    // by a shade of grey only.
+    void show_power(bool on)
+    {
+        if (!on) {
+            button_->setPalette(QPalette());
+            return;
+        }
+        QPalette pal = button_->palette();
+        pal.setColor(QPalette::Button, kPowerOn);
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        button_->setPalette(pal);
+    }
+    static constexpr QColor kPowerOn{0x1e, 0x8e, 0x3e};
+    const bool powers_ = desc_.onText == "On" && desc_.offText == "Off";
     StateButton* button_;
 };
 
