@@ -330,9 +330,9 @@ protected:
     }
 
 private:
-    // A switch whose states are "On" and "Off" powers something (the
-    // output): On is drawn in a signal colour, so it is not told from Off
-    // by a shade of grey only.
+    // A switch whose states are "On" and "Off" (the output above all): On
+    // is drawn in a signal colour, so it is not told from Off by a shade of
+    // grey only.
     void show_power(bool on)
     {
         if (!on) {
