@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,8 +21,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTest>
 #include <QWidget>
 
 #include <optional>
@@ -131,6 +134,18 @@ TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInViewAndNoTextCut)
             EXPECT_TRUE(wholly_in_view(run.view().control_widget(h, cd.id))) << cd.name;
         }
         EXPECT_EQ(cut_texts(window), QStringList());
+        // Where the body scrolls, Tab brings each control it reaches into view.
+        if (window->findChild<QScrollArea*>(QStringLiteral("fpPanelBody"))) {
+            QApplication::setActiveWindow(window);
+            QWidget* first = QApplication::focusWidget();
+            for (int step = 0; step < 80 && first; ++step) {
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_NE(now, nullptr);
+                EXPECT_TRUE(wholly_in_view(now)) << now->objectName().toStdString();
+                QTest::keyClick(now, Qt::Key_Tab);
+                if (QApplication::focusWidget() == first) break;
+            }
+        }
         EXPECT_EQ(DiscardPanel(h), 0);
     }
 }

@@ -1,5 +1,6 @@
 #include "fit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,6 +32,19 @@ class BodyScrollArea final : public QScrollArea {
 public:
     QSize room;
 
+    // Focus given to a control below the fold, by Tab, a click or the
+    // program (a callback that focuses a control), scrolls it into view,
+    // whole: Qt's own scrolling stops once a field's text cursor shows.
+    BodyScrollArea()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || !widget() || !widget()->isAncestorOf(now)) return;
+            const QRect r(now->mapTo(widget(), QPoint(0, 0)), now->size());
+            ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + kMargin,
+                          r.height() / 2 + kMargin);
+        });
+    }
+
     QSize sizeHint() const override
     {
         const QSize want = widget() ? widget()->sizeHint() : QSize();
@@ -41,6 +55,9 @@ public:
         return s;
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int kMargin = 8;
 };
 
 // What the window system adds around the window: known once it is shown,

@@ -372,6 +372,7 @@ void QtView::panel_displayed(const Panel& p)
     if (!pv) return;
     impl_->place_window(*pv, p);
     pv->window->show();
+    keep_on_screen(pv->window, pv->content);  // the frame is known now, and the screen
     if (p.centred) Impl::centre(pv->window);  // again, now that the frame is known
     pv->window->raise();
     pv->window->activateWindow();
