@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kMinSwitchRows = 6;
 constexpr int kPairsPerRow = 2;
+constexpr int kMinRoom = 120;
 
 // A scroll area as large as its content, up to the room it is given; a
 // scroll bar takes its place beside the content only where it is needed.
@@ -126,7 +127,9 @@ void keep_on_screen(QWidget* window, QWidget* content)
     // What the window needs besides the part that scrolls.
     const QSize rest = whole - part->sizeHint();
     const QMargins m = top->contentsMargins();
-    const QSize room(free.width() - m.left() - m.right(), free.height() - rest.height());
+    // On a screen too small even for the rest, a few rows still show.
+    const QSize room = QSize(free.width() - m.left() - m.right(), free.height() - rest.height())
+                           .expandedTo(QSize(kMinRoom, kMinRoom));
     if (!area) {
         area = new BodyScrollArea;
         area->setObjectName(QStringLiteral("fpPanelBody"));
