@@ -13,9 +13,11 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <chrono>
@@ -156,6 +158,33 @@ TEST(OperatorKeys, EveryButtonHasAMnemonicOfItsOwnInItsPanel)
             EXPECT_TRUE(QString::fromStdString(cd.label).contains(letter, Qt::CaseInsensitive))
                 << cd.label << " " << bound.front().toStdString();
             EXPECT_TRUE(keys.insert(bound.front()).second) << "repeated " << cd.label;
+            // Drawn as Qt draws a caption with that letter marked (the first
+            // initial that is it, else its first place); the caption and the
+            // name stay as written.
+            auto* button = qobject_cast<QPushButton*>(run.view().control_widget(h, cd.id));
+            ASSERT_NE(button, nullptr);
+            const QString caption = QString::fromStdString(cd.label);
+            EXPECT_EQ(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")), caption);
+            EXPECT_EQ(a->text(QAccessible::Name), button->accessibleName());
+            EXPECT_FALSE(a->text(QAccessible::Name).contains(QLatin1Char('&')) &&
+                         !caption.contains(QLatin1Char('&')));
+            qsizetype at = -1;
+            for (qsizetype i = 0; i < caption.size() && at < 0; ++i)
+                if (caption[i].toUpper() == letter.toUpper() &&
+                    (i == 0 || !caption[i - 1].isLetterOrNumber()))
+                    at = i;
+            if (at < 0) at = caption.indexOf(letter, 0, Qt::CaseInsensitive);
+            QString marked = caption;
+            marked.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            marked.insert(at + caption.left(at).count(QLatin1Char('&')), QLatin1Char('&'));
+            if (button->isHidden()) continue;               // laid out only once shown
+            const QImage drawn = button->grab().toImage();  // lays the panel out first
+            QWidget holder;  // a button in a window, as the panel's is
+            QPushButton reference(marked, &holder);
+            reference.resize(button->size());
+            reference.setEnabled(button->isEnabled());
+            EXPECT_EQ(drawn, reference.grab().toImage())
+                << cd.label << " drawn without " << letter.toLatin1() << " underlined";
         }
         EXPECT_EQ(DiscardPanel(h), 0);
     }

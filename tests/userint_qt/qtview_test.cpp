@@ -3,6 +3,7 @@
 // program changes show without echoing back, popups and the pump behave.
 #include "qt_support.h"
 
+#include "kx7468fp.h"
 #include "model.h"
 #include "qtview.h"
 #include "userint.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -430,6 +432,37 @@ TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState)
     }
 }
 
+// An On/Off switch (the output) shows On in a colour, not in a shade of
+// grey; Off, and a switch of other states, in the window's grey.
+TEST_F(QtViewTest, AnOnOffSwitchShowsOnInColour)
+{
+    const int h = load_shown();
+    const int main = LoadPanel(0, "kx7468fp.uir", MAIN);
+    ASSERT_GT(main, 0) << userint::last_error();
+    ASSERT_EQ(SetCtrlVal(main, MAIN_FORMAT_MODE, 1), 0);
+    auto* output = widget<QPushButton>(h, OUTPUT);
+    // The button's face beside its text.
+    const auto face = [](QPushButton* b) {
+        const QImage shot = b->grab().toImage();
+        return shot.pixelColor(6, shot.height() / 2);
+    };
+    const auto green = [](const QColor& c) {
+        return c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+    };
+    const auto grey = [](const QColor& c) {
+        return std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16;
+    };
+    EXPECT_TRUE(grey(face(output))) << face(output).name().toStdString();
+    qt_test::press_key(output, Qt::Key_Space);  // the operator turns it on
+    ASSERT_TRUE(output->isChecked());
+    EXPECT_TRUE(green(face(output))) << face(output).name().toStdString();
+    ASSERT_EQ(SetCtrlVal(h, OUTPUT, 0), 0);  // the program turns it off
+    EXPECT_TRUE(grey(face(output))) << face(output).name().toStdString();
+    auto* format = widget<QPushButton>(main, MAIN_FORMAT_MODE);
+    ASSERT_TRUE(format->isChecked());
+    EXPECT_TRUE(grey(face(format))) << face(format).name().toStdString();
+}
+
 TEST_F(QtViewTest, RingAndListChoicesAndTheListsRecommit)
 {
     const int h = load_shown();
@@ -521,6 +554,39 @@ TEST_F(QtViewTest, ProgramChangesShowWithoutEchoingBackAsInput)
 
 // A file-name box shows the end of a long path (the file's name) and the
 // whole path as its tooltip.
+// Readouts of numbers: a prefix where the unit takes one and the control's
+// decimals reach a whole unit of it; without a prefix, every decimal.
+TEST_F(QtViewTest, ReadoutsShowSiPrefixesKeepingTheControlsDecimals)
+{
+    const int mine = load();
+    const int main = LoadPanel(0, "kx7468fp.uir", MAIN);
+    ASSERT_GT(main, 0) << userint::last_error();
+    struct Case {
+        int panel, control;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {mine, READING, 1.5, "1.50 V"},
+        {mine, READING, -0.125, "-0.13 V"},
+        {mine, READING, 0.5, "0.50 V"},
+        {mine, READING, 2500.0, "2.5 kV"},
+        {main, MAIN_FREQUENCY, 1e6, "1 MHz"},
+        {main, MAIN_FREQUENCY, 1234.5, "1.2345 kHz"},
+        {main, MAIN_FREQUENCY, 50.0, "50.0000 Hz"},
+        {main, MAIN_FREQUENCY, 0.25, "250 mHz"},
+        {main, MAIN_AMPLITUDE, 0.1, "100 mVpp"},
+        {main, MAIN_AMPLITUDE, 2.5, "2.500 Vpp"},
+        {main, MAIN_OFFSET, -0.05, "-50 mV"},
+        {main, MAIN_OFFSET, 0.0, "0.000 V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(SetCtrlVal(c.panel, c.control, c.value), 0);
+        EXPECT_EQ(widget<QLineEdit>(c.panel, c.control)->text(), c.shown);
+    }
+}
+
 TEST_F(QtViewTest, LongTextShowsItsEndAndTheWholeTextAsTooltip)
 {
     const int h = load_shown();

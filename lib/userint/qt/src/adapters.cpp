@@ -1,11 +1,13 @@
 #include "adapters.h"
 
 #include "accessibility.h"
+#include "choices.h"
 #include "keys.h"
 #include "number_field.h"
+#include "quantity.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -14,13 +16,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +78,24 @@ QString number_text(double v, int dataType, int precision)
     if (is_integer_type(dataType)) return QString::number(static_cast<qlonglong>(std::llround(v)));
     if (precision > 0) return QString::number(v, 'f', std::min(precision, 15));
     return QString::number(v, 'g', 12);
+}
+
+// A reading as the operator reads it: in a unit that takes prefixes, with
+// the one that keeps it between 1 and 1000 ("1 MHz", "100 mV"), rounded to
+// the control's decimals of the unit.  A smaller prefix is taken only where
+// those decimals reach a whole unit of it: -0.125 V at two decimals stays
+// "-0.13 V".  Without a prefix every decimal shows ("1.50 V").
+QString reading_text(double v, int dataType, int precision, const std::string& unit)
+{
+    QString plain = number_text(v, dataType, precision);
+    if (!unit.empty()) plain += QStringLiteral(" ") + qs(unit);
+    if (is_integer_type(dataType) || !unit_takes_prefixes(unit) || !std::isfinite(v)) return plain;
+    const double step = std::pow(10.0, -std::clamp(precision, 0, 15));
+    const double held = std::abs(std::round(v / step) * step);
+    if (held == 0 || (held >= 1 && held < 1000)) return plain;
+    const int exponent = static_cast<int>(std::floor(std::log10(held) / 3.0)) * 3;
+    if (exponent < 0 && precision + exponent < 0) return plain;
+    return qs(format_quantity(v, unit, precision));
 }
 
 constexpr int kMinNumberWidth = 110;
@@ -139,183 +160,6 @@ private:
     QLineEdit* edit_;
 };
 
-// A list box whose rows an assistive technology can activate: the press
-// action of a row does what a click on it does.
-class ChoiceList final : public QListWidget {
-public:
-    std::function<void(int)> activate;
-    // A key handled as the list does, bypassing its event filters.
-    void take_key(QKeyEvent* e) { QListWidget::keyPressEvent(e); }
-};
-
-// A row of a ChoiceList as assistive technologies see it.
-class ListRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    ListRowAccessible(ChoiceList* list, int row) : list_(list), row_(row) {}
-
-    bool isValid() const override { return list_ && row_ < list_->count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        return isValid() && t == QAccessible::Name ? list_->item(row_)->text() : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid()) return {};
-        const QRect r = list_->visualItemRect(list_->item(row_));
-        return {list_->viewport()->mapToGlobal(r.topLeft()), r.size()};
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        const bool chosen = list_->currentRow() == row_;
-        s.selectable = true;
-        s.focusable = true;
-        s.selected = chosen;
-        s.focused = chosen && list_->hasFocus();
-        s.disabled = !list_->isEnabled();
-        s.invisible = !list_->isVisible();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                 : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction() && isValid() && list_->isEnabled() && list_->activate)
-            list_->activate(row_);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<ChoiceList> list_;
-    int row_;
-};
-
-// The list itself: named like any widget (accessible name, else its buddy
-// caption), its rows as children, the chosen row as its value.
-class ChoiceListAccessible final : public QAccessibleWidget {
-public:
-    explicit ChoiceListAccessible(ChoiceList* list) : QAccessibleWidget(list, QAccessible::List) {}
-
-    int childCount() const override { return list()->count(); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= list()->count()) return nullptr;
-        if (rows_.size() <= static_cast<std::size_t>(index)) rows_.resize(index + 1, 0);
-        // Rows are kept by the accessibility cache, which outlives the list.
-        auto& id = rows_[static_cast<std::size_t>(index)];
-        if (!id)
-            id = QAccessible::registerAccessibleInterface(new ListRowAccessible(list(), index));
-        return QAccessible::accessibleInterface(id);
-    }
-    int indexOfChild(const QAccessibleInterface* c) const override
-    {
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i] && QAccessible::accessibleInterface(rows_[i]) == c)
-                return static_cast<int>(i);
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
-        QListWidgetItem* item = list()->itemAt(at);
-        return item ? child(list()->row(item)) : nullptr;
-    }
-    QAccessibleInterface* focusChild() const override
-    {
-        return list()->hasFocus() ? child(list()->currentRow()) : nullptr;
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value) {
-            const QListWidgetItem* item = list()->currentItem();
-            return item ? item->text() : QString();
-        }
-        return QAccessibleWidget::text(t);
-    }
-
-private:
-    ChoiceList* list() const { return static_cast<ChoiceList*>(widget()); }
-    mutable std::vector<QAccessible::Id> rows_;
-};
-
-// A drop-down choice.  Qt names a combo box by its current item on this
-// platform; here it is named by its caption, and the item is its value.
-class ChoiceRing final : public QComboBox {
-public:
-    // Never narrower than its longest item, however the form is squeezed.
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
-
-class ChoiceRingAccessible final : public QAccessibleWidget {
-public:
-    explicit ChoiceRingAccessible(ChoiceRing* box) : QAccessibleWidget(box, QAccessible::ComboBox)
-    {
-        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value) return box()->currentText();
-        return QAccessibleWidget::text(t);
-    }
-    // The items, as the list the box drops down.
-    int childCount() const override { return 1; }
-    QAccessibleInterface* child(int index) const override
-    {
-        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* c) const override
-    {
-        return c && c->object() == box()->view() ? 0 : -1;
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override
-    {
-        if (name == showMenuAction() || name == pressAction()) {
-            if (box()->isEnabled()) box()->showPopup();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-
-private:
-    ChoiceRing* box() const { return static_cast<ChoiceRing*>(widget()); }
-};
-
-QAccessibleInterface* choice_factory(const QString& className, QObject* object)
-{
-    // The subclasses have no meta-object of their own, so they are asked for
-    // under their Qt class's name.
-    if (className == QLatin1String("QListWidget"))
-        if (auto* list = dynamic_cast<ChoiceList*>(object)) return new ChoiceListAccessible(list);
-    if (className == QLatin1String("QComboBox"))
-        if (auto* box = dynamic_cast<ChoiceRing*>(object)) return new ChoiceRingAccessible(box);
-    return nullptr;
-}
-
 class RingAdapter final : public ControlAdapter {
 public:
     RingAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), box_(new ChoiceRing)
@@ -337,6 +181,8 @@ protected:
             for (const ListItem& item : c.items)
                 box_->addItem(qs(item.label), item.value);
             shown_ = c.items;
+            // A minimum of its own outweighs the box's hint: it is its items' width.
+            box_->setMinimumWidth(std::max(kMinNumberWidth, box_->sizeHint().width()));
         }
         box_->setCurrentIndex(c.itemIndex);
     }
@@ -480,9 +326,26 @@ protected:
         }
         button_->setText(literal_caption(on ? desc_.onText : desc_.offText));
         button_->set_state_text(qs(on ? desc_.onText : desc_.offText));
+        if (powers_) show_power(on);
     }
 
 private:
+    // A switch whose states are "On" and "Off" (the output above all): On
+    // is drawn in a signal colour, so it is not told from Off by a shade of
+    // grey only.
+    void show_power(bool on)
+    {
+        if (!on) {
+            button_->setPalette(QPalette());
+            return;
+        }
+        QPalette pal = button_->palette();
+        pal.setColor(QPalette::Button, kPowerOn);
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        button_->setPalette(pal);
+    }
+    static constexpr QColor kPowerOn{0x1e, 0x8e, 0x3e};
+    const bool powers_ = desc_.onText == "On" && desc_.offText == "Off";
     StateButton* button_;
 };
 
@@ -510,9 +373,21 @@ private:
 };
 
 // A command button that Return and Enter press as well as Space, as a
-// keyboard user expects of the focused button.
+// keyboard user expects of the focused button.  It draws the letter of its
+// Alt key underlined, its text staying the caption.
 class CommandButton final : public QPushButton {
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QVariant at = property(kMnemonicProperty);
+        if (at.isValid() && at.toInt() >= 0)
+            option.text = underlined_caption(
+                text().replace(QStringLiteral("&&"), QStringLiteral("&")), at.toInt());
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
@@ -559,11 +434,9 @@ public:
 protected:
     void show_value(const Control& c) override
     {
-        QString t = desc_.dataType == VAL_STRING
-                        ? qs(c.text)
-                        : number_text(c.number, desc_.dataType, desc_.precision);
-        if (desc_.dataType != VAL_STRING && !desc_.unit.empty())
-            t += QStringLiteral(" ") + qs(desc_.unit);
+        const QString t = desc_.dataType == VAL_STRING
+                              ? qs(c.text)
+                              : reading_text(c.number, desc_.dataType, desc_.precision, desc_.unit);
         if (field_->text() != t) {
             field_->setText(t);
             field_->setCursorPosition(0);

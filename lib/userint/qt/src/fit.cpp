@@ -1,10 +1,18 @@
 #include "fit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -14,6 +22,58 @@ namespace {
 
 constexpr int kMinSwitchRows = 6;
 constexpr int kPairsPerRow = 2;
+constexpr int kMinRoom = 120;
+
+// A scroll area as large as its content, up to the room it is given; a
+// scroll bar takes its place beside the content only where it is needed.
+// QScrollArea's own hint is bounded to a few dozen lines of text: with it a
+// panel that fits would come out smaller than its content, partly scrolled
+// out of sight (the main panel's readout among it).
+class BodyScrollArea final : public QScrollArea {
+public:
+    QSize room;
+
+    // Focus given to a control below the fold, by Tab, a click or the
+    // program (a callback that focuses a control), scrolls it into view,
+    // whole: Qt's own scrolling stops once a field's text cursor shows.
+    BodyScrollArea()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now || !widget() || !widget()->isAncestorOf(now)) return;
+            const QRect r(now->mapTo(widget(), QPoint(0, 0)), now->size());
+            ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + kMargin,
+                          r.height() / 2 + kMargin);
+        });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize want = widget() ? widget()->sizeHint() : QSize();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        QSize s = want.boundedTo(room);
+        if (want.height() > room.height()) s.setWidth(std::min(want.width() + bar, room.width()));
+        if (want.width() > room.width()) s.setHeight(std::min(want.height() + bar, room.height()));
+        return s;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int kMargin = 8;
+};
+
+// What the window system adds around the window: known once it is shown,
+// else a title bar and frame as the style draws them.
+QSize frame_of(const QWidget* window)
+{
+    if (window->isVisible()) {
+        const QSize extra = window->frameGeometry().size() - window->geometry().size();
+        if (!extra.isEmpty()) return extra;
+    }
+    const QStyle* style = window->style();
+    const int border = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window);
+    return {2 * border,
+            style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 2 * border};
+}
 
 }  // namespace
 
@@ -50,6 +110,44 @@ bool grid_switch_rows(QFormLayout* form)
     parent->removeItem(form);
     delete form;
     return true;
+}
+
+void keep_on_screen(QWidget* window, QWidget* content)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    auto* top = qobject_cast<QBoxLayout*>(window->layout());
+    if (!screen || !top || !content) return;
+    auto* area = dynamic_cast<BodyScrollArea*>(
+        content->parentWidget() ? content->parentWidget()->parentWidget() : nullptr);
+    QWidget* part = area ? static_cast<QWidget*>(area) : content;
+    top->activate();
+    const QSize free = screen->availableGeometry().size() - frame_of(window);
+    const QSize whole = top->totalSizeHint();
+    if (!area && whole.width() <= free.width() && whole.height() <= free.height()) return;
+    // What the window needs besides the part that scrolls.
+    const QSize rest = whole - part->sizeHint();
+    const QMargins m = top->contentsMargins();
+    // On a screen too small even for the rest, a few rows still show.
+    const QSize room = QSize(free.width() - m.left() - m.right(), free.height() - rest.height())
+                           .expandedTo(QSize(kMinRoom, kMinRoom));
+    if (!area) {
+        area = new BodyScrollArea;
+        area->setObjectName(QStringLiteral("fpPanelBody"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        // Tab goes from control to control; the area scrolls to the one focused.
+        area->setFocusPolicy(Qt::NoFocus);
+        area->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+        area->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+        area->room = room;
+        top->insertWidget(top->indexOf(content), area, 1);
+        area->setWidget(content);
+    } else {
+        area->room = room;
+        area->updateGeometry();
+    }
+    top->activate();
+    window->adjustSize();
 }
 
 }  // namespace userint::qt

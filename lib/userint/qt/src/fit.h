@@ -2,6 +2,7 @@
 #pragma once
 
 class QFormLayout;
+class QWidget;
 
 namespace userint::qt {
 
@@ -10,5 +11,11 @@ namespace userint::qt {
 // Other forms are left as they are.  True when `form` was replaced (and
 // deleted).
 bool grid_switch_rows(QFormLayout* form);
+
+// A window larger than its screen's free area gets `content` (a widget of
+// its top layout) in a scroll area sized to what the screen leaves, so the
+// rest of the window (the button row, the status line) stays in view.  A
+// window that fits is left as it is; one already scrolling is sized anew.
+void keep_on_screen(QWidget* window, QWidget* content);
 
 }  // namespace userint::qt

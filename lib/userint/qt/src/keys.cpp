@@ -136,12 +136,36 @@ std::vector<std::pair<int, char>> button_mnemonics(const PanelDesc& desc)
     return keys;
 }
 
+QString underlined_caption(const QString& caption, int at)
+{
+    QString shown;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (i == at) shown += QLatin1Char('&');
+        shown += caption[i];
+        if (caption[i] == QLatin1Char('&')) shown += QLatin1Char('&');
+    }
+    return shown;
+}
+
 void install_panel_keys(QWidget* window, const PanelDesc& desc,
                         std::function<QWidget*(int controlId)> widget)
 {
     for (const auto& [id, letter] : button_mnemonics(desc)) {
         auto* button = qobject_cast<QAbstractButton*>(widget(id));
         if (!button) continue;
+        // The letter underlined is the one chosen: the first initial that is
+        // it, else its first place in the caption.
+        const auto cd = std::find_if(desc.controls.begin(), desc.controls.end(),
+                                     [id = id](const CtrlDesc& c) { return c.id == id; });
+        const QString caption = QString::fromStdString(cd->label);
+        int at = -1;
+        for (int i = 0; i < caption.size() && at < 0; ++i)
+            if (caption[i].toUpper() == QLatin1Char(letter) &&
+                (i == 0 || !caption[i - 1].isLetterOrNumber()))
+                at = i;
+        if (at < 0)
+            at = static_cast<int>(caption.indexOf(QLatin1Char(letter), 0, Qt::CaseInsensitive));
+        button->setProperty(kMnemonicProperty, at);
         // The caption keeps its '&' literal, so the key is given as a
         // shortcut of its own (set after the text: setText resets it).
         const QKeySequence keys(QStringLiteral("Alt+") + QChar::fromLatin1(letter));

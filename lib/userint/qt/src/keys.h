@@ -5,6 +5,8 @@
 
 #include "model.h"
 
+#include <QString>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -27,6 +29,16 @@ int enter_control(const PanelDesc& desc);
 // free initial of a word of its caption, else its first free letter.
 // Controls without a free letter get none.  Upper case; 0 = none.
 std::vector<std::pair<int, char>> button_mnemonics(const PanelDesc& desc);
+
+// Button property: where in its caption (an index into the caption as
+// written) the letter of its Alt key is, drawn underlined.  The button's
+// text stays the caption, so what it reports and its accessible name do
+// not change.
+inline constexpr const char* kMnemonicProperty = "fpMnemonicAt";
+
+// The caption as Qt draws it with `at` underlined ('&' before it, and each
+// '&' of the caption doubled).
+QString underlined_caption(const QString& caption, int at);
 
 // Widget property of a list whose rows the keyboard only browses: moving
 // the highlight commits nothing, Return, Enter or Space commits the row.
