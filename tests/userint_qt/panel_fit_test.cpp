@@ -181,9 +181,9 @@ TEST_P(PanelFit, EveryPanelFitsTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallScreens, PanelFit, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return info.param.scale == 1.0 ? std::string("At100Percent")
-                                                            : std::string("At150Percent");
+                         [](const ::testing::TestParamInfo<Screen>& param_info) {
+                             return param_info.param.scale == 1.0 ? std::string("At100Percent")
+                                                                  : std::string("At150Percent");
                          });
 
 }  // namespace
