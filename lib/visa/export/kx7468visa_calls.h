@@ -82,7 +82,7 @@ ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol);
  * session locked out gets VI_ERROR_RSRC_LOCKED from its I/O. */
 ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
                 ViConstKeyId requestedKey, ViKeyId accessKey);
-ViStatus viUnlock(ViSession session);  /* VI_ERROR_SESN_NLOCKED when not locked */
+ViStatus viUnlock(ViSession session); /* VI_ERROR_SESN_NLOCKED when not locked */
 /* Nothing is buffered here: a valid mask is VI_SUCCESS, except that
  * discarding the input buffer drops what was not read of a reply. */
 ViStatus viFlush(ViSession session, ViUInt16 mask);
