@@ -33,7 +33,7 @@ expected=(
   share/kx7468fp/kx7468fp.uir
   share/kx7468fp/waveforms/sine.asc share/kx7468fp/waveforms/burst.wav
   "share/kx7468fp/modulation files/sine.wvf" "share/kx7468fp/modulation files/levels.ahpf"
-  lib/libkx7468visa.so include/kx7468visa.h
+  lib/libkx7468visa.so include/kx7468visa.h include/kx7468visa_calls.h
   share/man/man1/kx7468fp.1.gz
   share/doc/kx7468fp/copyright share/doc/kx7468fp/README.md
   share/doc/kx7468fp/docs/simulated-bus.md

@@ -9,32 +9,7 @@
 
 namespace visa::own {
 
-ViStatus viOpenDefaultRM(ViSession* resourceManager);
-ViStatus viFindRsrc(ViSession resourceManager, ViConstString expr, ViFindList* findList,
-                    ViUInt32* retCount, ViChar instrDesc[]);
-ViStatus viFindNext(ViFindList findList, ViChar instrDesc[]);
-ViStatus viOpen(ViSession resourceManager, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                ViSession* session);
-ViStatus viClose(ViObject object);
-ViStatus viGetAttribute(ViObject object, ViAttr attribute, void* value);
-ViStatus viSetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
-ViStatus viWrite(ViSession session, ViConstBuf buffer, ViUInt32 count, ViUInt32* retCount);
-ViStatus viRead(ViSession session, ViBuf buffer, ViUInt32 count, ViUInt32* retCount);
-ViStatus viClear(ViSession session);
-ViStatus viStatusDesc(ViObject object, ViStatus status, ViChar description[]);
-ViStatus viParseRsrc(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
-                     ViUInt16* intfNum);
-ViStatus viParseRsrcEx(ViSession resourceManager, ViConstRsrc name, ViUInt16* intfType,
-                       ViUInt16* intfNum, ViChar rsrcClass[], ViChar expandedUnaliasedName[],
-                       ViChar aliasIfExists[]);
-ViStatus viDisableEvent(ViSession session, ViEventType eventType, ViUInt16 mechanism);
-ViStatus viDiscardEvents(ViSession session, ViEventType eventType, ViUInt16 mechanism);
-ViStatus viReadSTB(ViSession session, ViUInt16* status);
-ViStatus viAssertTrigger(ViSession session, ViUInt16 protocol);
-ViStatus viLock(ViSession session, ViAccessMode lockType, ViUInt32 timeout,
-                ViConstKeyId requestedKey, ViKeyId accessKey);
-ViStatus viUnlock(ViSession session);
-ViStatus viFlush(ViSession session, ViUInt16 mask);
+#include "export/kx7468visa_calls.h"
 
 }  // namespace visa::own
 
