@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 // Generous for a sanitizer build on a loaded machine; the walk takes seconds.
 constexpr auto kDeadline = std::chrono::seconds(150);
 
-const QString kMain = QStringLiteral("7468 Arbitrary Waveform Generator");
+// The main window as the demonstration titles it.
+const QString kMain = QStringLiteral("7468 Arbitrary Waveform Generator — Demonstration");
 const QString kParameters = QStringLiteral("Frequency / Amplitude / Offset...");
 
 double seconds_since(Clock::time_point start)
