@@ -31,8 +31,7 @@ using Clock = std::chrono::steady_clock;
 // Generous for a sanitizer build on a loaded machine; the walk takes seconds.
 constexpr auto kDeadline = std::chrono::seconds(150);
 
-// The main window as the demonstration titles it.
-const QString kMain = QStringLiteral("7468 Arbitrary Waveform Generator — Demonstration");
+const QString kMain = QStringLiteral("7468 Arbitrary Waveform Generator");
 const QString kParameters = QStringLiteral("Frequency / Amplitude / Offset...");
 
 double seconds_since(Clock::time_point start)
@@ -71,12 +70,15 @@ QAccessibleInterface* find_named(QAccessibleInterface* root, const QString& name
     return nullptr;
 }
 
-// The shown top-level window of that title (its accessible name).
+// The shown top-level window of that title (its accessible name); the main
+// window's title goes on with what it drives ("— Demonstration").
 QWidget* window(const QString& title)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QAccessibleInterface* a = accessible(w);
-        if (w->isVisible() && a && a->text(QAccessible::Name) == title) return w;
+        const QString name = a ? a->text(QAccessible::Name) : QString();
+        if (w->isVisible() && (name == title || name.startsWith(title + QStringLiteral(" — "))))
+            return w;
     }
     return nullptr;
 }
