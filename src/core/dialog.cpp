@@ -3,6 +3,7 @@
 #include "callback.h"
 #include "connection.h"
 #include "focus.h"
+#include "model_ranges.h"
 #include "report_error.h"
 #include "userint.h"
 
@@ -33,6 +34,7 @@ bool open_and_wait(const DialogPanel& dialog)
         dialog.query();
         SetWaitCursor(0);
     }
+    show_model_ranges(panel, dialog.resource);
     show_settings(panel, dialog.rows);
     show_settings(panel, dialog.shown);
     if (dialog.file) show_file_name(panel, *dialog.file);

@@ -2,6 +2,7 @@
 // and the helpers every driver function is made of.
 #include "driver.h"
 #include "driver_fixture.h"
+#include "model_limits.h"
 #include "models.h"
 
 #include <gmock/gmock.h>
@@ -69,6 +70,26 @@ TEST(ModelTable, NamesOutsideTheTableHaveEveryCapability)
         for (unsigned c = 0; c < capability_count; ++c)
             EXPECT_TRUE(has_capability(model, static_cast<Capability>(c)));
     }
+}
+
+// What a program is told for its entry fields is the table's row; the sample
+// clock runs to twice the highest frequency, as the generator takes it.
+TEST(ModelTable, ProgramsReadEachModelsLimitsFromTheTable)
+{
+    for (const ModelRow& row : model_table()) {
+        SCOPED_TRACE(std::string(row.name));
+        const auto limits = kx7468k::model_limits(row.name);
+        ASSERT_TRUE(limits.has_value());
+        EXPECT_EQ(limits->min_frequency, row.min_frequency);
+        EXPECT_EQ(limits->max_frequency, row.max_frequency);
+        EXPECT_EQ(limits->max_sample_clock, 2 * row.max_frequency);
+        EXPECT_EQ(limits->segments, row.segments);
+        EXPECT_EQ(limits->memory_points, row.memory_points);
+        EXPECT_EQ(limits->sequence_steps, row.sequence_steps);
+        EXPECT_EQ(limits->sequences, row.sequences);
+    }
+    for (const char* model : {"7468k", "", "7400-2-2"})
+        EXPECT_FALSE(kx7468k::model_limits(model).has_value()) << model;
 }
 
 TEST(ModelTable, IdentityTextsAreReadThroughTheTable)

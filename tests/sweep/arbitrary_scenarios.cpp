@@ -58,6 +58,21 @@ const RegisterScenarios arbitrary_scenarios{
              .press(ARB, "ARB_EXIT");
          s.quit();
      }},
+    {"arbitrary panel opened again with the file it remembers (counted on opening)",
+     [](Stage& s) {
+         s.add_generator("7468K");
+         const std::string file = example_file("Again.asc", "0 0.5 1 0.5 0 -0.5 -1 -0.5 0 0.1");
+         s.op()
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 1)
+             .set_text(ARB, "ARB_FILE_NAME", file)
+             .press(ARB, "ARB_SEND")
+             .press(ARB, "ARB_EXIT")
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 1)
+             .set(ARB, "ARB_POINTS", 10)
+             .press(ARB, "ARB_SEND")
+             .press(ARB, "ARB_EXIT");
+         s.quit();
+     }},
     {"arbitrary panel, older model, file sent",
      [](Stage& s) {
          s.add_generator("7468H");

@@ -70,12 +70,15 @@ QAccessibleInterface* find_named(QAccessibleInterface* root, const QString& name
     return nullptr;
 }
 
-// The shown top-level window of that title (its accessible name).
+// The shown top-level window of that title (its accessible name); the main
+// window's title goes on with what it drives ("— Demonstration").
 QWidget* window(const QString& title)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QAccessibleInterface* a = accessible(w);
-        if (w->isVisible() && a && a->text(QAccessible::Name) == title) return w;
+        const QString name = a ? a->text(QAccessible::Name) : QString();
+        if (w->isVisible() && (name == title || name.startsWith(title + QStringLiteral(" — "))))
+            return w;
     }
     return nullptr;
 }

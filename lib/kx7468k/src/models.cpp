@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include "model_limits.h"
+
 #include "protocol.h"
 
 #include <array>
@@ -22,14 +24,14 @@ constexpr double uhz100 = 100e-6;
 
 // clang-format off
 constexpr std::array<ModelRow, 7> models = {{
-    // name    suffix ch  min     max    capabilities          seg   points   steps seqs
-    {"7468K",  false, 1, uhz100, 50e6, newer,                 4096, 1048576, 4096, 1},
-    {"7467K",  false, 1, uhz100, 50e6, newer,                 4096, 1048576, 4096, 1},
-    {"74681H", false, 1, uhz100, 50e6, newer,                 4096, 524288,  4096, 1},
-    {"7400",   true,  1, uhz100, 50e6, newer_with_sequences,  4096, 2097152, 4096, 10},
-    {"7468H",  false, 1, uhz100, 16e6, {},                    1024, 262144,  4096, 1},
-    {"7468",   false, 1, uhz100, 16e6, {},                    1024, 262144,  4096, 1},
-    {"7467H",  false, 1, uhz100, 16e6, {C::format_mode},      1024, 262144,  4096, 1},
+    // name    suffix ch  min     max   sclk   capabilities          seg   points   steps seqs
+    {"7468K",  false, 1, uhz100, 50e6, 100e6, newer,                 4096, 1048576, 4096, 1},
+    {"7467K",  false, 1, uhz100, 50e6, 100e6, newer,                 4096, 1048576, 4096, 1},
+    {"74681H", false, 1, uhz100, 50e6, 100e6, newer,                 4096, 524288,  4096, 1},
+    {"7400",   true,  1, uhz100, 50e6, 100e6, newer_with_sequences,  4096, 2097152, 4096, 10},
+    {"7468H",  false, 1, uhz100, 16e6, 32e6,  {},                    1024, 262144,  4096, 1},
+    {"7468",   false, 1, uhz100, 16e6, 32e6,  {},                    1024, 262144,  4096, 1},
+    {"7467H",  false, 1, uhz100, 16e6, 32e6,  {C::format_mode},      1024, 262144,  4096, 1},
 }};
 // clang-format on
 
@@ -100,3 +102,16 @@ int channel_count(std::string_view idn_model)
 }
 
 }  // namespace kx7468k::detail
+
+namespace kx7468k {
+
+std::optional<ModelLimits> model_limits(std::string_view model)
+{
+    const detail::ModelRow* row = detail::find_model(model);
+    if (!row) return std::nullopt;
+    return ModelLimits{row->min_frequency, row->max_frequency, row->max_sample_clock,
+                       row->segments,      row->memory_points, row->sequence_steps,
+                       row->sequences};
+}
+
+}  // namespace kx7468k

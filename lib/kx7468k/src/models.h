@@ -55,6 +55,7 @@ struct ModelRow {
     int channels;  // a 7400 whose text carries two '-' suffixes has 2
     double min_frequency;
     double max_frequency;
+    double max_sample_clock;  // arbitrary waveforms, sequences, sweep and 3D
     Capabilities capabilities;
     int segments;
     long long memory_points;

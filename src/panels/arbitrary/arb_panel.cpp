@@ -15,6 +15,7 @@
 #include "lifecycle.h"
 #include "main_panel.h"
 #include "model_groups.h"
+#include "report_error.h"
 #include "settings.h"
 #include "standard_common.h"
 #include "standard_panels.h"
@@ -78,9 +79,13 @@ void query_arbitrary_settings(ViInt32& resolution)
 
 namespace {
 
+void count_file_points(int panel);
+
 void show_arbitrary(int panel)
 {
     file_points = -1;
+    // A file name remembered from the last send is counted as a chosen one.
+    if (current_ascii_filename[0] != '\0') count_file_points(panel);
     SetCtrlAttribute(panel, ARB_POINTS, ATTR_MIN_VALUE,
                      current_format_mode != 0 ? MIN_POINTS_FORMAT_MODE : MIN_POINTS);
     const bool older = is_older_model();
@@ -218,6 +223,23 @@ int choose_ascii_file(FP_CALLBACK_ARGS)
     return 0;
 }
 
+// A name typed into the box is counted as a chosen one; an emptied box
+// counts nothing.
+int count_typed_ascii_points(FP_CALLBACK_ARGS)
+{
+    if (event != EVENT_COMMIT) return 0;
+    char name[SETTING_TEXT_LEN] = "";
+    GetCtrlVal(panel, ARB_FILE_NAME, name, sizeof name);
+    if (name[0] != '\0') {
+        count_file_points(panel);
+        return 0;
+    }
+    file_points = -1;
+    SetCtrlVal(panel, ARB_FILE_POINTS, "");
+    SetPanelStatusLine(panel, "");
+    return 0;
+}
+
 int compare_ascii_points(FP_CALLBACK_ARGS)
 {
     if (event == EVENT_COMMIT) compare_points(panel);
@@ -237,10 +259,14 @@ int delete_segments(FP_CALLBACK_ARGS)
     ViUInt16 all = 0;
     GetCtrlVal(panel, DELSEG_SEGMENT, &segment);
     GetCtrlVal(panel, DELSEG_ALL, &all);
+    const int errorsBefore = errors_reported();
     if (!demo_mode)
         check(kx7468k_delete_segments(instrument_session, segment, all), "Delete Segment Error",
               "deleting segments", LEAVE_OFF);
     if (all != 0) current_segment_number = 1;
+    say_outcome(panel, waveform_panel, errorsBefore,
+                all != 0 ? "All segments deleted"
+                         : "Segment " + std::to_string(segment) + " deleted");
     return 0;
 }
 
@@ -248,11 +274,13 @@ int delete_all_segments(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
     userint::next_popup_tone(userint::PopupTone::Destructive);
-    if (ConfirmPopup("DELETE ALL SEGMENTS?", "Are you sure you want all segments to be deleted?") ==
-            1 &&
-        !demo_mode)
+    const int errorsBefore = errors_reported();
+    const bool confirmed = ConfirmPopup("DELETE ALL SEGMENTS?",
+                                        "Are you sure you want all segments to be deleted?") == 1;
+    if (confirmed && !demo_mode)
         check(kx7468k_delete_segments(instrument_session, 1, 1), "Delete Segments Error",
               "deleting segments", LEAVE_OFF);
+    if (confirmed) say_outcome(panel, waveform_panel, errorsBefore, "All segments deleted");
     SetCtrlVal(panel, DELSEG_ALL, 0);
     focus_first_control(panel, DELSEG_DELETE);
     return 0;
@@ -261,6 +289,7 @@ int delete_all_segments(FP_CALLBACK_ARGS)
 FP_REGISTER_CALLBACKS(arb_panel_callbacks, {"send_arb_segment", send_arb_segment},
                       {"choose_ascii_file", choose_ascii_file},
                       {"compare_ascii_points", compare_ascii_points},
+                      {"count_typed_ascii_points", count_typed_ascii_points},
                       {"select_delete_segments", select_delete_segments},
                       {"delete_segments", delete_segments},
                       {"delete_all_segments", delete_all_segments});

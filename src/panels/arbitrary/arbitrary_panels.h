@@ -14,6 +14,7 @@ int user();
 
 int lumetra_file_support(FP_CALLBACK_ARGS);
 int choose_ascii_file(FP_CALLBACK_ARGS);
+int count_typed_ascii_points(FP_CALLBACK_ARGS);
 int compare_ascii_points(FP_CALLBACK_ARGS);
 int choose_lumetra_file(FP_CALLBACK_ARGS);
 int apply_lumetra_file(FP_CALLBACK_ARGS);

@@ -8,10 +8,12 @@
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "model_groups.h"
+#include "report_error.h"
 #include "settings.h"
 #include "start_values.h"
 
 #include <cstdio>
+#include <string>
 
 int main_panel = 0;
 
@@ -51,6 +53,14 @@ void show_output_readout()
     SetCtrlVal(main_panel, MAIN_FREQUENCY, read ? present_output.frequency : current_freq);
     SetCtrlVal(main_panel, MAIN_AMPLITUDE, read ? present_output.amplitude : current_ampl);
     SetCtrlVal(main_panel, MAIN_OFFSET, read ? present_output.offset : current_offset);
+}
+
+// The output state in words beside the switch, so on and off differ by more
+// than a shade.
+void show_output_state()
+{
+    SetCtrlVal(main_panel, MAIN_OUTPUT_STATE,
+               current_output_state != 0 ? "Output on" : "Output off");
 }
 
 void restore_main_panel_start_values()
@@ -149,6 +159,7 @@ void set_values_main_panel()
     SetCtrlAttribute(main_panel, MAIN_FORMAT_MODE, ATTR_DIMMED, older ? 1 : 0);
 
     SetCtrlVal(main_panel, MAIN_OUTPUT, static_cast<int>(current_output_state));
+    show_output_state();
     SetCtrlVal(main_panel, MAIN_FILTER, current_filter_type);
     SetCtrlVal(main_panel, MAIN_INSTRUMENT_MODE, static_cast<int>(current_instrument_mode));
     show_output_readout();
@@ -161,6 +172,17 @@ void show_connection_readout()
         std::snprintf(text, sizeof text, "%s, slot %d", connected_resource,
                       static_cast<int>(instrument_slot));
     SetCtrlVal(main_panel, MAIN_CONNECTION, text);
+
+    // The title names it too, after the panel's own title.
+    char title[512] = "";
+    GetPanelAttribute(main_panel, ATTR_TITLE, title, sizeof title);
+    std::string marked = std::string(title) + " — ";
+    if (demo_mode)
+        marked += "Demonstration";
+    else
+        marked += std::string(connected_resource) + " (" + model_caption + ", slot " +
+                  std::to_string(instrument_slot) + ")";
+    SetPanelAttribute(main_panel, ATTR_TITLE, marked.c_str());
 }
 
 void insert_function_mode()
@@ -224,11 +246,16 @@ int output_switch(FP_CALLBACK_ARGS)
     int value = 0;
     GetCtrlVal(main_panel, MAIN_OUTPUT, &value);
     if (event != EVENT_VAL_CHANGED) return 0;
+    const int errorsBefore = errors_reported();
     if (!demo_mode)
         check(kx7468k_output(instrument_session, static_cast<ViUInt16>(value)), "output error",
               "changing output on/off state", LEAVE_OFF);
     // The stored state follows the switch, also when the call failed.
     current_output_state = static_cast<ViInt16>(value);
+    show_output_state();
+    SetPanelStatusLine(main_panel, errors_reported() != errorsBefore ? ""
+                                   : value != 0                      ? "Output on"
+                                                                     : "Output off");
     return 0;
 }
 

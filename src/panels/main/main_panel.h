@@ -11,7 +11,9 @@ int query_present_setup();
 // The same, for the rows of the panels that refresh the main panel on closing.
 void refresh_main_panel();
 void set_values_main_panel();
-// "Demonstration", or the resource and slot of the connected generator.
+// "Demonstration", or the resource and slot of the connected generator, in
+// the readout; the same with the model after the window's title.  Once, at
+// start-up.
 void show_connection_readout();
 void insert_function_mode();
 void insert_standard_waveforms();

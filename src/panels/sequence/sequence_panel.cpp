@@ -256,6 +256,8 @@ int select_delete_sequence(FP_CALLBACK_ARGS)
     GetCtrlVal(panel, SEQ_ACTIVE, &active);
     userint::next_popup_tone(userint::PopupTone::Destructive);
     if (ConfirmPopup("Delete sequence", "Do you really want to delete the entire sequence?") == 1) {
+        // A failed call keeps its popup and clears the status lines.
+        say_done(panel, main_panel, "");
         if (!demo_mode) {
             SetWaitCursor(1);
             // On the 7400 the deletion reaches whichever sequence is active:
@@ -276,6 +278,7 @@ int select_delete_sequence(FP_CALLBACK_ARGS)
         SetCtrlVal(panel, SEQ_ACTIVE, 1);
         SetCtrlVal(panel, SEQ_STEP_MODE, 0);
         SetCtrlAttribute(panel, SEQ_STEP, ATTR_MAX_VALUE, 1);
+        say_done(panel, main_panel, "Sequence deleted");
     }
     SetCtrlVal(panel, SEQ_DELETE, 0);
     return 0;

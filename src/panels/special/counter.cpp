@@ -10,6 +10,7 @@
 #include "kx7468k.h"
 #include "lifecycle.h"
 #include "main_panel.h"
+#include "report_error.h"
 #include "settings.h"
 #include "special_panels.h"
 
@@ -68,12 +69,15 @@ int reset_counter(FP_CALLBACK_ARGS)
     if (event != EVENT_COMMIT) return 0;
 
     userint::next_popup_tone(userint::PopupTone::Destructive);
-    if (ConfirmPopup("Reset Counter", "Do you really want to reset counter?") && !demo_mode) {
+    const int errorsBefore = errors_reported();
+    const bool confirmed = ConfirmPopup("Reset Counter", "Do you really want to reset counter?");
+    if (confirmed && !demo_mode) {
         SetWaitCursor(1);
         last_status = kx7468k_reset_counter(instrument_session);
         check(last_status, "Reset Counter Error", "resetting counter", LEAVE_OFF);
         SetWaitCursor(0);
     }
+    if (confirmed) say_outcome(panel, main_panel, errorsBefore, "Counter reset");
     SetCtrlVal(panel, COUNTER_COUNT, 0);
     return 0;
 }

@@ -114,6 +114,7 @@ int pll_switch(FP_CALLBACK_ARGS)
 
     ViInt16 state = 0;
     GetCtrlVal(panel, PLL_STATE, &state);
+    const int errorsBefore = errors_reported();
     if (demo_mode) {
         // The demonstration keeps the switch, with a measured reference while on.
         current_pll_state = state;
@@ -127,6 +128,7 @@ int pll_switch(FP_CALLBACK_ARGS)
     }
     // Only the measured frequency follows the switch; the phase read-backs stay.
     SetCtrlVal(panel, PLL_EXT_FREQ, current_ext_freq);
+    say_outcome(panel, main_panel, errorsBefore, state != 0 ? "Phase lock on" : "Phase lock off");
     return 0;
 }
 

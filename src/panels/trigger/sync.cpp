@@ -10,6 +10,7 @@
 #include "kx7468fp.h"
 #include "kx7468k.h"
 #include "main_panel.h"
+#include "report_error.h"
 #include "settings.h"
 
 #include <cstring>
@@ -94,10 +95,12 @@ int sync_switch(FP_CALLBACK_ARGS)
     if (event != EVENT_COMMIT) return 0;
     ViInt32 state = 0;
     GetCtrlVal(panel, SYNC_STATE, &state);
+    const int errorsBefore = errors_reported();
     if (!demo_mode)
         check(kx7468k_output_sync_enable(instrument_session, static_cast<ViUInt16>(state)),
               "Sync Enable/Disable Error", "enabling or disabling the sync output", LEAVE_OFF);
     current_sync_state = state;
+    say_outcome(panel, main_panel, errorsBefore, state != 0 ? "Sync output on" : "Sync output off");
     return 0;
 }
 
