@@ -13,7 +13,7 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-void stop(const char* text)
+[[noreturn]] void stop(const char* text)
 {
     std::fputs(text, stderr);
     std::abort();
