@@ -4,6 +4,7 @@
 #include "kx7468fp.h"
 #include "main_panel.h"
 #include "menubar.h"
+#include "setup_commands.h"
 #include "startup.h"
 #include "tool_windows.h"
 
@@ -78,6 +79,11 @@ int install_main_menu(int panel)
     const int bar = NewMenuBar(panel);
     if (bar < 0) return bar;
     const int file = NewMenu(bar, "File", VAL_END_OF_MENU);
+    NewMenuItem(bar, file, "Save setup\u2026", VAL_END_OF_MENU, ctrl('S'), save_setup_item,
+                nullptr);
+    NewMenuItem(bar, file, "Recall setup\u2026", VAL_END_OF_MENU, ctrl('O'), recall_setup_item,
+                nullptr);
+    InsertSeparator(bar, file, VAL_END_OF_MENU);
     NewMenuItem(bar, file, "Quit", VAL_END_OF_MENU, ctrl('Q'), quit_item, nullptr);
 
     const int view = NewMenu(bar, "View", VAL_END_OF_MENU);

@@ -1,4 +1,4 @@
-// The main panel's menu bar: File (setups, quit), View (the windows beside
+// The main panel's menu bar: File (save and recall a setup, quit), View (the windows beside
 // the panels), Help (operating guide, about).  The panel's own controls stay
 // as they are; Quit and About run the very callbacks of its buttons.
 #pragma once
