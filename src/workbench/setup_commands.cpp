@@ -53,7 +53,8 @@ struct Plan {
     std::map<std::string, std::vector<std::string>> lacking;        // group -> settings
     std::vector<std::string> missingFiles;                          // "name: path"
     std::set<std::string> skippedGroups;
-    bool formatMode = false;  // the file's format mode is taken
+    std::vector<std::string> outOfRange;  // refuse the recall
+    bool formatMode = false;              // the file's format mode is taken
     ViInt16 fileFormat = 0;
 };
 
@@ -89,7 +90,23 @@ Plan plan_recall(const Setup& setup)
                                    value_text(it->second));
         plan.apply.emplace_back(&row, it->second);
     }
-    if (model_lacks(model, "format_mode")) {
+    // Codes the main panel's lists hold, and what the model offers of them.
+    const bool older = model_lacks(model, "format_mode");
+    auto code = [&](const char* name, int lo, int hi, int olderHi, const char* what) {
+        auto it = fromFile.find(name);
+        if (it == fromFile.end()) return;
+        const int v = std::get<ViInt16>(it->second);
+        if (v < lo || v > hi)
+            plan.outOfRange.push_back(std::string(name) + " " + std::to_string(v) + ": " + what +
+                                      " are " + std::to_string(lo) + " to " + std::to_string(hi));
+        else if (older && v > olderHi)
+            plan.outOfRange.push_back(std::string(name) + " " + std::to_string(v) +
+                                      ": not offered on the " + model);
+    };
+    code("function_mode", 0, 7, 3, "function modes");
+    code("waveform", 1, 9, 9, "standard waveforms");
+    code("modulation_type", 0, 10, 1, "modulation types");
+    if (older) {
         if (setup.formatMode != 0) plan.lacking["Output and main panel"].push_back("format mode");
     } else {
         plan.formatMode = true;
@@ -188,6 +205,14 @@ void recall_setup_item(int, int, void*, int)
         return;
     }
     const Plan plan = plan_recall(*read.setup);
+    if (!plan.outOfRange.empty()) {
+        std::string list;
+        for (const std::string& o : plan.outOfRange)
+            list += "  " + o + "\n";
+        error_popup(std::string("\"") + path + "\" holds values this " + instrument_model +
+                    " cannot take:\n" + list + "\nNothing was changed.");
+        return;
+    }
     const std::string summary = describe_plan(path, *read.setup, plan);
     if (plan.changes.empty()) {
         MessagePopup(RECALL_TITLE, summary.c_str());

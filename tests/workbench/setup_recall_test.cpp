@@ -177,6 +177,29 @@ TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSent)
     EXPECT_THAT(text, HasSubstr("Nothing was sent."));
 }
 
+TEST_F(SetupRecallTest, CodesTheModelCannotTakeAreNamedBeforeAnythingChanges)
+{
+    write("codes.json", fp::workbench::write_setup({"7468K",
+                                                    "Demo",
+                                                    0,
+                                                    1,
+                                                    {{"freq", ViReal64{2e6}},
+                                                     {"function_mode", ViInt16{9}},
+                                                     {"modulation_type", ViInt16{11}}}}));
+    start_demo();
+    op().choose_menu(MAIN, "File", "Recall setup\u2026")
+        .choose_file(path("codes.json"))
+        .dismiss()
+        .call([&] { EXPECT_EQ(current_freq, 1000000); })
+        .press(MAIN, "MAIN_QUIT");
+    ASSERT_EQ(run_program(), 0);
+    EXPECT_EQ(popups().back().text, "\"" + path("codes.json") +
+                                        "\" holds values this 7468K cannot take:\n"
+                                        "  function_mode 9: function modes are 0 to 7\n"
+                                        "  modulation_type 11: modulation types are 0 to 10\n"
+                                        "\nNothing was changed.");
+}
+
 TEST_F(SetupRecallTest, CancelledFileChoicesDoNothing)
 {
     start_demo();
