@@ -15,7 +15,8 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFP_FUZZ=ON -DFP_BUILD_TESTS=OFF -DFP_BUILD_BENCH=OFF >/dev/null
 
-targets=(simgen_commands resource_file bus_setting driver_replies data_files gateway_setting quantity)
+targets=(simgen_commands resource_file bus_setting driver_replies data_files gateway_setting quantity
+         setup_file)
 [ "$target" = "--all" ] || targets=("$target")
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
