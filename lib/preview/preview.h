@@ -20,11 +20,13 @@ struct SegmentSource {
     std::string path;
     std::size_t points = 0;            // ASCII: the points loaded
     std::vector<std::uint16_t> codes;  // codes: the DAC codes themselves
+    bool operator==(const SegmentSource&) const = default;
 };
 
 struct SequenceStep {
     int segment = 1;
     long repeat = 1;
+    bool operator==(const SequenceStep&) const = default;
 };
 
 // The settings the signal depends on, in the generator's own units: Hz,
@@ -100,6 +102,8 @@ struct Setup {
     double high_level = 5, low_level = 0;
     double pulse_width = 1e-3, pulse_period = 1e-2, rise_time = 1e-3, fall_time = 1e-3;
     int polarity = 0;  // 0 normal, 1 inverted, 2 complemented
+
+    bool operator==(const Setup&) const = default;
 };
 
 class Trace;
