@@ -150,4 +150,8 @@ std::vector<Marker> markers(const Trace& trace, double t0, double t1, std::size_
 // of `amplitude` Vpp around `offset`.
 double code_volts(std::uint16_t code, int resolution, double amplitude, double offset);
 
+// `value` with an SI prefix and `unit`, three significant digits: "2.5 ms",
+// "-120 mV", "1.01 MHz"; a value without unit plainly ("0.75").
+std::string si_text(double value, const std::string& unit);
+
 }  // namespace preview

@@ -5,12 +5,8 @@
 #include "settings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <iomanip>
-#include <locale>
 #include <map>
-#include <sstream>
 
 namespace fp::workbench {
 namespace {
@@ -169,27 +165,6 @@ std::string preview_caption()
     if (channel_count > 1) caption += ", channel " + std::to_string(current_active_channel);
     caption += demo_mode ? " (demonstration)" : " (connected)";
     return caption;
-}
-
-}  // namespace fp::workbench
-
-namespace fp::workbench {
-
-std::string si_text(double value, const std::string& unit)
-{
-    if (!std::isfinite(value)) return "-";
-    static const char* const prefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
-    int exponent = 0;
-    if (value != 0) exponent = static_cast<int>(std::floor(std::log10(std::abs(value)) / 3));
-    exponent = std::clamp(exponent, -4, 3);
-    const double scaled = value / std::pow(1000.0, exponent);
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::setprecision(3) << (std::abs(scaled) < 1e-12 ? 0.0 : scaled);
-    std::string out = text.str() + " " + prefixes[exponent + 4] + unit;
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
 }
 
 }  // namespace fp::workbench

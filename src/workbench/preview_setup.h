@@ -22,11 +22,3 @@ std::string preview_caption();
 void forget_segment_files();
 
 }  // namespace fp::workbench
-
-namespace fp::workbench {
-
-// `value` with an SI prefix and `unit`, three significant digits: "2.5 ms",
-// "-120 mV", "1.01 MHz"; zero as "0 <unit>".
-std::string si_text(double value, const std::string& unit);
-
-}  // namespace fp::workbench

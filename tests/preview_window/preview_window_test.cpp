@@ -12,6 +12,7 @@
 #include <QImage>
 #include <qcustomplot.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,8 @@ protected:
         channel_count = 1;
         set_text(instrument_model, "7468K");
         restore_demonstration_defaults();
+        set_text(current_ascii_filename, "");
+        set_text(current_lumetra_filename, "");
         fp::workbench::forget_segment_files();
         const std::string modulation = std::string(FP_BIN_DIR) + "/modulation files/";
         set_text(current_fsk_filename, modulation + "pattern.fsk");
@@ -158,6 +161,53 @@ TEST_F(PreviewWindowTest, FollowsTheActiveChannelAndTheAppliedSetup)
     EXPECT_TRUE(window.heading().contains("Triangle"));
 }
 
+// The README's pictures: a sine burst, an arbitrary segment, a sequence, an
+// FSK stream and a sweep, written to the test output folder.
+TEST_F(PreviewWindowTest, Screenshots)
+{
+    const char* folder = std::getenv("FP_TEST_OUTPUT");
+    if (!folder) GTEST_SKIP() << "FP_TEST_OUTPUT not set";
+    std::filesystem::create_directories(folder);
+    const std::string ramp = std::string(FP_BIN_DIR) + "/waveforms/burst.wav";
+    set_text(current_lumetra_filename, ramp);
+    current_segment_number = 2;
+    fp::workbench::applied_preview_setup();  // notes the file under segment 2
+    set_text(current_ascii_filename, std::string(FP_BIN_DIR) + "/waveforms/sine.asc");
+    current_segment_number = 1;
+    std::ifstream text(std::string(FP_BIN_DIR) + "/waveforms/sine.asc");
+    ViInt32 points = 0;
+    for (std::string value; text >> value;)
+        ++points;
+    current_ascii_num_points = points;
+    seq_table_seg[0] = 1, seq_table_repeat[0] = 2;
+    seq_table_seg[1] = 2, seq_table_repeat[1] = 1;
+    seq_table_seg[2] = 1, seq_table_repeat[2] = 1;
+    current_seq_max_step = 3;
+    struct Shot {
+        const char* name;
+        int function_mode, modulation_type, run_mode;
+    };
+    for (const Shot& shot : {Shot{"preview-sine-burst", 0, 0, 3},
+                             Shot{"preview-arbitrary", 1, 0, 0}, Shot{"preview-sequence", 3, 0, 0},
+                             Shot{"preview-fsk", 4, 4, 0}, Shot{"preview-sweep", 2, 0, 0}}) {
+        current_function_mode = static_cast<ViInt16>(shot.function_mode);
+        current_modulation_type = static_cast<ViInt16>(shot.modulation_type);
+        current_trigger_mode = static_cast<ViInt16>(shot.run_mode);
+        current_trigger_source = 2;
+        current_trigger_timer = 6e-6;
+        current_burst_count = 3;
+        current_sweep_start_freq = 1e3;
+        current_sweep_stop_freq = 2e4;
+        fp::workbench::PreviewWindow window;
+        window.resize(900, 520);
+        window.show();
+        QApplication::processEvents();
+        if (shot.function_mode == 4) window.show_window(0, 8e-4);
+        const std::string png = std::string(folder) + "/" + shot.name + ".png";
+        EXPECT_TRUE(window.grab().save(QString::fromStdString(png))) << png;
+    }
+}
+
 TEST(PreviewSiText, PrefixesAndDigits)
 {
     struct Row {
@@ -168,7 +218,7 @@ TEST(PreviewSiText, PrefixesAndDigits)
     for (const Row& row :
          {Row{0.0025, "s", "2.5 ms"}, Row{-0.12, "V", "-120 mV"}, Row{1.01e6, "Hz", "1.01 MHz"},
           Row{0, "V", "0 V"}, Row{2.5e-7, "s", "250 ns"}, Row{5, "", "5"}})
-        EXPECT_EQ(fp::workbench::si_text(row.value, row.unit), row.text) << row.value;
+        EXPECT_EQ(preview::si_text(row.value, row.unit), row.text) << row.value;
 }
 
 }  // namespace

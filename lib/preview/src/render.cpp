@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <locale>
 #include <numbers>
 #include <sstream>
 
@@ -18,13 +20,7 @@ constexpr std::uint64_t most_frames = 1ull << 26;
 
 using Kind = Piece::Kind;
 
-std::string number(double v)
-{
-    std::ostringstream s;
-    s.imbue(std::locale::classic());
-    s << v;
-    return s.str();
-}
+std::string number(double v, const std::string& unit) { return si_text(v, unit); }
 
 Shape standard_shape(const Setup& s)
 {
@@ -219,10 +215,10 @@ struct Builder {
         static const char* const names[] = {"",     "Sine", "Triangle", "Square",      "Pulse",
                                             "Ramp", "Sinc", "Gaussian", "Exponential", "DC"};
         const int w = std::clamp(s.waveform, 1, 9);
-        signal.title = std::string(names[w]) + " " + number(s.frequency) + " Hz";
+        signal.title = std::string(names[w]) + " " + number(s.frequency, "Hz");
         if (w == 9) {
             output->add(level(s.dc_volts, 1 / s.frequency));
-            signal.title = "DC " + number(s.dc_volts) + " V";
+            signal.title = "DC " + number(s.dc_volts, "V");
         } else {
             output->add(
                 tone(standard_shape(s), s.frequency, s.amplitude, s.offset, 1 / s.frequency));
@@ -234,7 +230,7 @@ struct Builder {
     void arbitrary()
     {
         signal.title =
-            "Segment " + std::to_string(s.segment) + " at " + number(s.sample_clock) + " Sa/s";
+            "Segment " + std::to_string(s.segment) + " at " + number(s.sample_clock, "Sa/s");
         if (auto seg = segment(s.segment)) {
             output->add(samples(seg, 1));
             signal.title += ", " + std::to_string(seg->codes.size()) + " points";
@@ -355,8 +351,7 @@ struct Builder {
             output->body_markers.push_back({(marker - 1) / baud, "Marker"});
         signal.second_name = "Symbol";
         signal.natural_span = std::min(output->period(), 16 / baud);
-        signal.title +=
-            ", " + std::to_string(symbols.size()) + " symbols at " + number(baud) + " baud";
+        signal.title += ", " + std::to_string(symbols.size()) + " symbols at " + number(baud, "Bd");
     }
 
     void hopping(bool amplitudes)
@@ -415,10 +410,10 @@ struct Builder {
         if ((m - f0) * (m - f1) <= 0 && f0 != f1) {
             const double at = log ? s.sweep_time * std::log(m / f0) / std::log(f1 / f0)
                                   : s.sweep_time * (m - f0) / (f1 - f0);
-            output->body_markers.push_back({at, "Marker " + number(m) + " Hz"});
+            output->body_markers.push_back({at, "Marker " + number(m, "Hz")});
         }
-        signal.title = std::string("Sweep ") + (log ? "log " : "linear ") + number(f0) + " Hz to " +
-                       number(f1) + " Hz in " + number(s.sweep_time) + " s";
+        signal.title = std::string("Sweep ") + (log ? "log " : "linear ") + number(f0, "Hz") +
+                       " to " + number(f1, "Hz") + " in " + number(s.sweep_time, "s");
         signal.second_name = "Frequency";
         signal.second_unit = "Hz";
         signal.natural_span = s.sweep_time;
@@ -452,7 +447,7 @@ struct Builder {
             break;
         default: output->add(carrier(s.carrier_frequency, long_piece)); break;
         }
-        if (type != 3) signal.title += " on " + number(s.carrier_frequency) + " Hz";
+        if (type != 3) signal.title += " on " + number(s.carrier_frequency, "Hz");
     }
 
     void digital_pulse()
@@ -488,7 +483,7 @@ struct Builder {
         }
         if (left > 0) output->add(level(low, left));
         signal.title = std::string(s.double_pulse ? "Double pulse" : "Pulse") + ", period " +
-                       number(period) + " s";
+                       number(period, "s");
         signal.natural_span = 2 * period;
         run_mode();
     }
@@ -507,13 +502,32 @@ struct Builder {
         if (s.half_delay > 0) output->add(level(s.offset, s.half_delay));
         output->add(tone(shape, 0.5 / rest, s.amplitude, s.offset, rest, 0.5 + s.half_phase / 360));
         if (s.half_delay > 0) output->add(level(s.offset, s.half_delay));
-        signal.title = "Half cycle " + number(s.half_frequency) + " Hz";
+        signal.title = "Half cycle " + number(s.half_frequency, "Hz");
         signal.natural_span = 3 * output->period();
         run_mode();
     }
 };
 
 }  // namespace
+
+std::string si_text(double value, const std::string& unit)
+{
+    if (!std::isfinite(value)) return "-";
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(3);
+    if (unit.empty()) {
+        text << value;
+        return text.str();
+    }
+    static const char* const prefixes[] = {"p", "n", "µ", "m", "", "k", "M", "G"};
+    int exponent = 0;
+    if (value != 0) exponent = static_cast<int>(std::floor(std::log10(std::abs(value)) / 3));
+    exponent = std::clamp(exponent, -4, 3);
+    const double scaled = value / std::pow(1000.0, exponent);
+    text << (std::abs(scaled) < 1e-12 ? 0.0 : scaled);
+    return text.str() + " " + prefixes[exponent + 4] + unit;
+}
 
 Signal render(const Setup& setup)
 {

@@ -26,7 +26,7 @@ public:
 protected:
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
     {
-        return QString::fromStdString(si_text(std::abs(tick) < 1e-15 ? 0 : tick, unit_));
+        return QString::fromStdString(preview::si_text(std::abs(tick) < 1e-15 ? 0 : tick, unit_));
     }
 
 private:
@@ -171,7 +171,7 @@ void PreviewWindow::show_window(double t0, double t1)
 void PreviewWindow::redraw()
 {
     const QCPRange range = plot_->xAxis->range();
-    const int columns = std::max(16, plot_->axisRect()->width());
+    const int columns = plot_columns();
     const auto fill = [&](const std::shared_ptr<const preview::Trace>& trace, QCPGraph* graph,
                           QCPAxis* axis) {
         if (!trace) {
@@ -220,6 +220,18 @@ void PreviewWindow::redraw()
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
+int PreviewWindow::plot_columns() const
+{
+    // The plot's width: its axis rectangle is laid out only when drawn.
+    return std::max(200, plot_->width());
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    redraw();
+}
+
 void PreviewWindow::place_cursor(int which, double t)
 {
     cursor_time_[which] = t;
@@ -240,14 +252,15 @@ void PreviewWindow::update_readout()
         return;
     }
     const auto at = [&](double t) {
-        return "t = " + si_text(t, "s") + ", v = " + si_text(signal_.value(t), "V");
+        return "t = " + preview::si_text(t, "s") +
+               ", v = " + preview::si_text(signal_.value(t), "V");
     };
     std::string text;
     if (!std::isnan(a)) text += "A: " + at(a);
     if (!std::isnan(b)) text += (text.empty() ? "" : "   ") + std::string("B: ") + at(b);
     if (!std::isnan(a) && !std::isnan(b))
-        text += "   Δt = " + si_text(b - a, "s") +
-                ", Δv = " + si_text(signal_.value(b) - signal_.value(a), "V");
+        text += "   Δt = " + preview::si_text(b - a, "s") +
+                ", Δv = " + preview::si_text(signal_.value(b) - signal_.value(a), "V");
     readout_->setText(QString::fromStdString(text));
 }
 
@@ -263,7 +276,7 @@ bool PreviewWindow::save_csv(const QString& path)
     QTextStream out(&file);
     out.setLocale(QLocale::c());
     const QCPRange range = plot_->xAxis->range();
-    const std::size_t columns = std::size_t(std::max(16, plot_->axisRect()->width()));
+    const auto columns = std::size_t(plot_columns());
     const preview::Columns none;
     const auto c =
         signal_.output ? preview::reduce(*signal_.output, range.lower, range.upper, columns) : none;

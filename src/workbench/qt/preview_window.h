@@ -37,7 +37,11 @@ public:
     bool save_csv(const QString& path);
     QCustomPlot* plot() const { return plot_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    int plot_columns() const;
     void redraw();
     void update_readout();
 
