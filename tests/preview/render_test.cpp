@@ -250,6 +250,31 @@ TEST(PreviewFiles, BadOrMissingFilesGiveAMessage)
     }
 }
 
+TEST(PreviewFiles, RatesOfZeroSayWhy)
+{
+    struct Row {
+        int mode, type;
+        double Settings::*field;
+        const char* says;
+    };
+    for (const Row& row : {Row{0, 0, &Settings::frequency, "Frequency 0"},
+                           Row{1, 0, &Settings::sample_clock, "Sample clock 0"},
+                           Row{4, 4, &Settings::fsk_baud, "Symbol rate 0"},
+                           Row{4, 1, &Settings::am_frequency, "Modulation frequency 0"},
+                           Row{2, 0, &Settings::sweep_time, "Sweep time 0"},
+                           Row{5, 0, &Settings::pulse_period, "Period 0"}}) {
+        Settings s;
+        s.function_mode = row.mode;
+        s.modulation_type = row.type;
+        s.fsk_file = "/nonexistent-preview-folder/p.fsk";
+        s.segments[1] = {preview::SegmentSource::Kind::codes, "", 0, {1, 2, 3}};
+        s.*row.field = 0;
+        const auto signal = preview::render(s);
+        EXPECT_FALSE(signal.output) << row.says;
+        EXPECT_NE(signal.message.find(row.says), std::string::npos) << signal.message;
+    }
+}
+
 // Every sample whose hold overlaps a column, looked at one by one.
 preview::Columns brute_force(const std::vector<std::uint16_t>& codes, double clock, double t0,
                              double t1, std::size_t columns, double amplitude, double offset)

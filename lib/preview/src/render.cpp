@@ -145,6 +145,15 @@ struct Builder {
         signal.message += text;
     }
 
+    // A time or rate the drawing divides by; the panels refuse such values,
+    // a setup filled elsewhere may still hold one.
+    bool usable(double v, const std::string& what)
+    {
+        if (v > 0 && std::isfinite(v)) return true;
+        note(what + " " + si_text(v, "") + ": nothing to draw");
+        return false;
+    }
+
     std::shared_ptr<const Segment> segment(int number)
     {
         if (auto it = loaded.find(number); it != loaded.end()) return it->second;
@@ -215,7 +224,9 @@ struct Builder {
         static const char* const names[] = {"",     "Sine", "Triangle", "Square",      "Pulse",
                                             "Ramp", "Sinc", "Gaussian", "Exponential", "DC"};
         const int w = std::clamp(s.waveform, 1, 9);
-        signal.title = std::string(names[w]) + " " + number(s.frequency, "Hz");
+        signal.title = names[w];
+        if (!usable(s.frequency, "Frequency")) return;
+        signal.title += " " + number(s.frequency, "Hz");
         if (w == 9) {
             output->add(level(s.dc_volts, 1 / s.frequency));
             signal.title = "DC " + number(s.dc_volts, "V");
@@ -231,6 +242,7 @@ struct Builder {
     {
         signal.title =
             "Segment " + std::to_string(s.segment) + " at " + number(s.sample_clock, "Sa/s");
+        if (!usable(s.sample_clock, "Sample clock")) return;
         if (auto seg = segment(s.segment)) {
             output->add(samples(seg, 1));
             signal.title += ", " + std::to_string(seg->codes.size()) + " points";
@@ -243,6 +255,7 @@ struct Builder {
     {
         signal.title = "Sequence of " + std::to_string(s.steps.size()) + " steps";
         if (s.steps.empty()) note("The sequence has no steps");
+        if (!usable(s.sample_clock, "Sample clock")) return;
         for (std::size_t i = 0; i < s.steps.size(); ++i) {
             const SequenceStep& step = s.steps[i];
             auto seg = segment(step.segment);
@@ -270,6 +283,9 @@ struct Builder {
 
     void am(int depth, double frequency, int wave, double carrier_frequency)
     {
+        if (!usable(carrier_frequency, "Carrier frequency") ||
+            !usable(frequency, "Modulation frequency"))
+            return;
         Piece p = carrier(carrier_frequency, long_piece);
         p.am.wave = modulating_wave(wave);
         p.am.frequency = frequency;
@@ -287,6 +303,9 @@ struct Builder {
 
     void fm()
     {
+        if (!usable(s.carrier_frequency, "Carrier frequency") ||
+            !usable(s.fm_wave == 4 ? s.fm_sample_clock : s.fm_frequency, "FM rate"))
+            return;
         Piece p = carrier(s.carrier_frequency, long_piece);
         Modulation& m = p.fm;
         m.deviation = s.fm_deviation;
@@ -323,11 +342,13 @@ struct Builder {
     {
         const std::string& file = type == 4 ? s.fsk_file : type == 5 ? s.ask_file : s.psk_file;
         const char* name = type == 4 ? "FSK" : type == 5 ? "ASK" : "PSK";
+        const double baud = type == 4 ? s.fsk_baud : type == 5 ? s.ask_baud : s.psk_rate;
+        if (!usable(baud, "Symbol rate") || !usable(s.carrier_frequency, "Carrier frequency"))
+            return;
+        if (file.empty()) return note(std::string(name) + ": no symbol file named");
         std::vector<std::uint8_t> symbols;
         const auto r = kx7468k::files::read_symbol_file(file, symbols);
-        if (file.empty()) return note(std::string(name) + ": no symbol file named");
         if (!r.ok()) return note(std::string(name) + " symbols: " + r.text);
-        const double baud = type == 4 ? s.fsk_baud : type == 5 ? s.ask_baud : s.psk_rate;
         const int marker = type == 4 ? s.fsk_marker : type == 5 ? s.ask_marker : s.psk_marker;
         second = std::make_shared<Trace>();
         double phase = 0;
@@ -364,6 +385,7 @@ struct Builder {
         if (!r.ok()) return note(std::string(name) + ": " + r.text);
         const bool variable = (amplitudes ? s.ahop_dwell_mode : s.fhop_dwell_mode) == 1;
         const double fixed = amplitudes ? s.ahop_dwell : s.fhop_dwell;
+        if ((!variable || !table.variable) && !usable(fixed, "Dwell time")) return;
         if (variable && !table.variable)
             note("Variable dwell with a fixed table: the fixed dwell time used");
         second = std::make_shared<Trace>();
@@ -392,6 +414,9 @@ struct Builder {
     void sweep()
     {
         double f0 = s.sweep_start, f1 = s.sweep_stop;
+        if (!usable(s.sweep_time, "Sweep time")) return;
+        if (!std::isfinite(f0) || !std::isfinite(f1))
+            return note("Sweep frequencies: nothing to draw");
         if (s.sweep_direction == 1) std::swap(f0, f1);
         const bool log = s.sweep_spacing == 1 && f0 > 0 && f1 > 0;
         Shape shape;
@@ -440,12 +465,18 @@ struct Builder {
             am(s.arb_am_depth, s.arb_am_frequency, s.arb_am_wave, s.arb_carrier_frequency);
             break;
         case 9:
+            if (!usable(s.carrier_frequency, "Carrier frequency") ||
+                !usable(s.mod3d_raster, "3D sample rate"))
+                break;
             output->add(carrier(s.carrier_frequency, long_piece));
             output->body_markers.push_back(
                 {double(std::max(1L, s.mod3d_marker) - 1) / s.mod3d_raster, "Marker"});
             note("3D: the generator's own pattern is not known here; the carrier is shown");
             break;
-        default: output->add(carrier(s.carrier_frequency, long_piece)); break;
+        default:
+            if (usable(s.carrier_frequency, "Carrier frequency"))
+                output->add(carrier(s.carrier_frequency, long_piece));
+            break;
         }
         if (type != 3) signal.title += " on " + number(s.carrier_frequency, "Hz");
     }
@@ -456,6 +487,7 @@ struct Builder {
         if (s.polarity == 1) std::swap(high, low);
         if (s.polarity == 2) high = -high, low = -low;
         const double period = s.pulse_period;
+        if (!usable(period, "Period")) return;
         // The edges and levels in order, cut at the period.
         struct Part {
             double from, to, length;
@@ -490,6 +522,7 @@ struct Builder {
 
     void half_cycle()
     {
+        if (!usable(s.half_frequency, "Frequency")) return;
         const double period = 1 / s.half_frequency, duty = std::clamp(s.half_duty, 1.0, 99.0) / 100;
         Shape shape;
         shape.kind = s.half_shape == 1   ? Shape::Kind::triangle
