@@ -5,9 +5,11 @@
 #include "model.h"
 #include "observer.h"
 #include "options.h"
+#include "preview_window.h"
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
+#include "tool_windows.h"
 #include "version.h"
 #include "visa.h"
 #include "visa_library.h"
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -104,6 +107,10 @@ int main(int argc, char* argv[])
 
     userint::qt::QtView view;
     userint::Toolkit::instance().set_view(&view);
+    // The View menu's "Output preview" opens the preview beside the panels.
+    fp::workbench::ToolWindows windows = fp::workbench::tool_windows();
+    windows.preview = [] { fp::workbench::show_preview_window(); };
+    fp::workbench::set_tool_windows(std::move(windows));
     // A driver call to a silent generator blocks up to its timeout; the
     // windows stay painted meanwhile and take no input.
     visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
