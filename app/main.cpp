@@ -8,6 +8,8 @@
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
+#include "tool_windows.h"
+#include "trace_window.h"
 #include "version.h"
 #include "visa.h"
 #include "visa_library.h"
@@ -107,7 +109,11 @@ int main(int argc, char* argv[])
     // A driver call to a silent generator blocks up to its timeout; the
     // windows stay painted meanwhile and take no input.
     visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
+    fp::workbench::ToolWindows windows = fp::workbench::tool_windows();
+    windows.trace = fp::workbench::qt::show_trace_window;
+    fp::workbench::set_tool_windows(windows);
     const int result = front_panel_main(argc, argv);
+    fp::workbench::qt::close_trace_window();
     visa::set_wait_hook(nullptr, nullptr);
     userint::Toolkit::instance().set_view(nullptr);
     return result;

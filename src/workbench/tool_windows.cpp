@@ -8,14 +8,8 @@ namespace {
 ToolWindows installed;
 }
 
-void set_tool_windows(ToolWindows windows)
-{
-    installed = std::move(windows);
-}
+void set_tool_windows(ToolWindows windows) { installed = std::move(windows); }
 
-const ToolWindows& tool_windows()
-{
-    return installed;
-}
+const ToolWindows& tool_windows() { return installed; }
 
 }  // namespace fp::workbench

@@ -114,6 +114,20 @@ std::vector<TraceRow> TraceModel::rows() const
     return {rows_.begin(), rows_.end()};
 }
 
+std::vector<TraceRow> TraceModel::rows_after(std::uint64_t number) const
+{
+    std::lock_guard lock(mutex_);
+    auto from = std::partition_point(rows_.begin(), rows_.end(),
+                                     [&](const TraceRow& row) { return row.number <= number; });
+    return {from, rows_.end()};
+}
+
+std::uint64_t TraceModel::first_number() const
+{
+    std::lock_guard lock(mutex_);
+    return rows_.empty() ? next_number_ : rows_.front().number;
+}
+
 std::size_t TraceModel::size() const
 {
     std::lock_guard lock(mutex_);

@@ -53,6 +53,7 @@ public:
     void attach();
     void detach();
     bool attached() const { return attached_; }
+    std::size_t max_rows() const { return max_rows_; }
 
     // While paused, calls are not kept (nor counted as dropped).
     void set_paused(bool paused);
@@ -65,6 +66,10 @@ public:
 
     // Copies, safe while calls come in.
     std::vector<TraceRow> rows() const;
+    // The rows numbered above `number`, oldest first (what a view lacks).
+    std::vector<TraceRow> rows_after(std::uint64_t number) const;
+    // The oldest row's number; the next row's number when there is none.
+    std::uint64_t first_number() const;
     std::size_t size() const;
     std::uint64_t dropped() const;     // rows let go to stay within the bounds since the last clear
     std::uint64_t generation() const;  // changes with every added row and every clear
