@@ -7,7 +7,9 @@
 //
 // Counters: floor_ms = apply without the pane, own_ms = with it,
 // x_floor = floor_ms / own_ms (goal >= 0.95: nothing measurable), rows =
-// rows the pane holds at the end (it is full: the oldest are being dropped).
+// rows the pane holds at the end (it is full: the oldest are being dropped),
+// calls = driver calls of one apply, added_us_per_call = what the pane adds
+// to each (against a real bus each call takes milliseconds).
 // The scripted operator is the view, so the sweep's pauses are not waited out.
 #include "kx7468fp.h"
 #include "kx7468k.h"
@@ -44,35 +46,79 @@ void BM_SweepApply(benchmark::State& state)
         apply();
 }
 
-void BM_SweepApplyWithTracePane(benchmark::State& state)
+// The apply with `observer` added (between the timed runs, untimed: the
+// floor without it).
+template <class Observer>
+double against_floor(benchmark::State& state, Observer& observer, const char* goal)
 {
-    // A small pane, so that it is full within the warm-up and every
-    // measured call also drops a row.
-    fp::workbench::TraceModel pane(500);
     double best = 1e9, best_floor = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         const double floor_start = thread_seconds();
         apply();
         best_floor = std::min(best_floor, thread_seconds() - floor_start);
-        pane.attach();
+        kx7468k::add_observer(&observer);
         state.ResumeTiming();
         const double start = thread_seconds();
         apply();
         best = std::min(best, thread_seconds() - start);
         state.PauseTiming();
-        pane.detach();
+        kx7468k::remove_observer(&observer);
         state.ResumeTiming();
     }
     state.counters["floor_ms"] = best_floor * 1e3;
     state.counters["own_ms"] = best * 1e3;
     state.counters["x_floor"] = best_floor / best;
+    state.SetLabel(goal);
+    return best - best_floor;
+}
+
+void BM_SweepApplyWithTracePane(benchmark::State& state)
+{
+    // A small pane, so that it is full within the warm-up and every
+    // measured call also drops a row.
+    fp::workbench::TraceModel pane(500);
+    const double added =
+        against_floor(state, pane, "goal x_floor >= 0.95 (the same apply without the pane)");
     state.counters["rows"] = static_cast<double>(pane.size());
-    state.SetLabel("goal x_floor >= 0.95 (the same apply without the pane)");
+    const auto rows = pane.rows();
+    const double calls = rows.empty() ? 0.0
+                                      : static_cast<double>(rows.back().number) /
+                                            static_cast<double>(state.iterations());
+    state.counters["calls"] = calls;
+    state.counters["added_us_per_call"] = calls > 0 ? added * 1e6 / calls : 0.0;
+}
+
+// Where the pane's cost goes: an observer that keeps nothing, with and
+// without the details (messages, failure text) the driver gathers for it.
+template <bool Details>
+class BareObserver final : public kx7468k::Observer {
+public:
+    void after(const kx7468k::CallRecord& record) override
+    {
+        benchmark::DoNotOptimize(record.status);
+    }
+    bool wants_details() const override { return Details; }
+};
+
+void BM_SweepApplyWithBareObserver(benchmark::State& state)
+{
+    BareObserver<false> observer;
+    against_floor(state, observer, "an observer that keeps nothing");
+}
+
+void BM_SweepApplyWithBareObserverAskingDetails(benchmark::State& state)
+{
+    BareObserver<true> observer;
+    against_floor(state, observer, "the same, asking for the details");
 }
 
 BENCHMARK(BM_SweepApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepApplyWithTracePane)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepApplyWithBareObserver)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepApplyWithBareObserverAskingDetails)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

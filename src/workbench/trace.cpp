@@ -158,22 +158,35 @@ std::size_t TraceModel::weight(const TraceRow& row)
 
 void TraceModel::after(const kx7468k::CallRecord& record)
 {
+    // A full list hands its oldest row over to be written again: its texts
+    // keep their memory, so a long session adds rows without allocating.
+    TraceRow row;
+    {
+        std::lock_guard lock(mutex_);
+        if (paused_) return;
+        if (rows_.size() >= max_rows_) {
+            row = std::move(rows_.front());
+            rows_.pop_front();
+            bytes_ -= row.bytes;
+            ++dropped_;
+            ++generation_;
+        }
+    }
+    // The copies are made outside the lock.
+    row.duration = record.duration;
+    row.started = std::chrono::system_clock::now() -
+                  std::chrono::duration_cast<std::chrono::system_clock::duration>(record.duration);
+    row.name = record.name;
+    row.args = record.args;
+    row.status = record.status;
+    row.failure = record.failure;
+    row.messages = record.messages;
+    row.bytes = weight(row);
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);
         if (paused_) return;
-        TraceRow row;
         row.number = next_number_++;
-        row.duration = record.duration;
-        row.started =
-            std::chrono::system_clock::now() -
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(record.duration);
-        row.name = record.name;
-        row.args = record.args;
-        row.status = record.status;
-        row.failure = record.failure;
-        row.messages = record.messages;
-        row.bytes = weight(row);
         bytes_ += row.bytes;
         rows_.push_back(std::move(row));
         // The newest row stays even when it alone is over the byte bound.

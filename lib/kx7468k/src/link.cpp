@@ -17,7 +17,13 @@ namespace kx7468k::detail {
 
 ViStatus Link::fail(ViStatus status, std::string text)
 {
-    if (CallDetails* details = call_details()) details->failure = text;
+    if (CallDetails* details = call_details()) {
+        try {
+            details->failure = text;
+        } catch (...) {
+            // The observer's copy only; the call's own result stands.
+        }
+    }
     Sessions::record_failure(vi_, status, std::move(text));
     return status;
 }
@@ -45,7 +51,11 @@ ViStatus Link::write_whole(std::string_view text, const std::function<std::strin
     if (CallDetails* details = call_details()) {
         std::string_view message = text;
         if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-        details->messages.emplace_back(message);
+        try {
+            details->messages.emplace_back(message);
+        } catch (...) {
+            // The observer's copy only: the message is sent all the same.
+        }
     }
     ViUInt32 written = 0;
     const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(text.data()),

@@ -83,7 +83,13 @@ ViStatus observed(const char* name, std::vector<std::string>&& inputs, Body&& bo
     }
     CallDetails gathered;
     CallDetails* const outer = call_details();
-    if (details) set_call_details(&gathered);
+    if (details) {
+        try {
+            gathered.messages.reserve(4);  // a setting and its error check, most often
+        } catch (...) {
+        }
+        set_call_details(&gathered);
+    }
     const auto start = std::chrono::steady_clock::now();
     ViStatus status = VI_SUCCESS;
     try {

@@ -152,9 +152,9 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     pause_ = new QPushButton(tr("&Pause"), this);
     pause_->setCheckable(true);
     auto* clear = new QPushButton(tr("C&lear"), this);
-    auto* save = new QPushButton(tr("&Save…"), this);
-    auto* export_c = new QPushButton(tr("Export as &C…"), this);
-    auto* export_commands = new QPushButton(tr("Export as co&mmands…"), this);
+    auto* save = new QPushButton(tr("&Save..."), this);
+    auto* export_c = new QPushButton(tr("Export as &C..."), this);
+    auto* export_commands = new QPushButton(tr("Export as co&mmands..."), this);
     auto* tools = new QHBoxLayout;
     tools->addWidget(filter_, 1);
     for (QPushButton* b : {pause_, clear, save, export_c, export_commands})
