@@ -157,8 +157,13 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* export_commands = new QPushButton(tr("Export as co&mmands..."), this);
     auto* tools = new QHBoxLayout;
     tools->addWidget(filter_, 1);
-    for (QPushButton* b : {pause_, clear, save, export_c, export_commands})
+    for (QPushButton* b : {pause_, clear, save, export_c, export_commands}) {
+        // Room for the whole label, which some styles would otherwise elide.
+        const QString label = b->text().remove('&');
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(label) +
+                           2 * b->fontMetrics().horizontalAdvance("MM"));
         tools->addWidget(b);
+    }
 
     view_ = new QTableView(this);
     view_->setModel(table_);
