@@ -5,9 +5,12 @@
 #include "model.h"
 #include "observer.h"
 #include "options.h"
+#include "preview_window.h"
 #include "qtview.h"
 #include "simgen.h"
 #include "startup.h"
+#include "tool_windows.h"
+#include "trace_window.h"
 #include "version.h"
 #include "visa.h"
 #include "visa_library.h"
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -107,7 +111,12 @@ int main(int argc, char* argv[])
     // A driver call to a silent generator blocks up to its timeout; the
     // windows stay painted meanwhile and take no input.
     visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
+    // The View menu's windows beside the panels: the trace and console, the
+    // output preview.
+    fp::workbench::set_tool_windows({.trace = fp::workbench::qt::show_trace_window,
+                                     .preview = [] { fp::workbench::show_preview_window(); }});
     const int result = front_panel_main(argc, argv);
+    fp::workbench::qt::close_trace_window();
     visa::set_wait_hook(nullptr, nullptr);
     userint::Toolkit::instance().set_view(nullptr);
     return result;

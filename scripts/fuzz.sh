@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and libFuzzer and runs one of them.
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options]
 #   scripts/fuzz.sh --all <seconds>      every target in turn (what CI does)
-# Targets: simgen_commands, resource_file, bus_setting, driver_replies, data_files, gateway_setting.
+# Targets: simgen_commands, resource_file, bus_setting, driver_replies, data_files, gateway_setting,
+# quantity, preview_files.
 # The seeds in fuzz/corpus/<target> are read; new inputs go to
 # build-fuzz/corpus/<target>, so the repository is left alone.  A finding
 # is written as build-fuzz/crash-* and the script fails.
@@ -15,7 +16,8 @@ build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFP_FUZZ=ON -DFP_BUILD_TESTS=OFF -DFP_BUILD_BENCH=OFF >/dev/null
 
-targets=(simgen_commands resource_file bus_setting driver_replies data_files gateway_setting quantity)
+targets=(simgen_commands resource_file bus_setting driver_replies data_files gateway_setting quantity
+         setup_file preview_files)
 [ "$target" = "--all" ] || targets=("$target")
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 

@@ -34,6 +34,10 @@ inline constexpr int KX7468K_REVISION_LEN = 32;
 // Texts the trigger-source and sync-source queries write (terminating zero included).
 inline constexpr int KX7468K_SOURCE_LEN = 512;
 
+// The functions have C linkage: a C program (the trace's "Export as C") links
+// them under their own names.
+extern "C" {
+
 // ---------------------------------------------------------------------------
 // Session and instrument as a whole
 ViStatus kx7468k_init(ViConstRsrc descriptor, ViBoolean idQuery, ViBoolean reset,
@@ -51,6 +55,14 @@ ViStatus kx7468k_revision_query(ViSession session, ViChar driverRevision[],
 // is answered: for any other the reply is empty.
 ViStatus kx7468k_query_instrument_data(ViSession session, ViConstString command, ViChar reply[],
                                        ViInt32 size);
+// Raw I/O: sends `message` as given (a line feed added, no error-queue
+// check) and, when it holds '?', reads the whole reply: a text up to its line
+// feed, or a definite-length block (#<n><length><bytes>, its header as the
+// driver writes it).  `count` gets the reply's length in bytes; `reply` its
+// first `size` bytes (VI_SUCCESS_MAX_CNT when cut), then a zero when there is
+// room.  The trace shows the reply's first 64 bytes.
+ViStatus kx7468k_raw_command(ViSession session, ViConstString message, ViChar reply[], ViInt32 size,
+                             ViInt32* count);
 
 ViStatus kx7468k_output(ViSession session, ViUInt16 state);
 ViStatus kx7468k_query_output(ViSession session, ViInt16* state);
@@ -425,3 +437,5 @@ ViStatus kx7468k_query_sweep_freq_marker(ViSession session, ViReal64* frequency)
 // the generator has answered, or at the session's I/O timeout: the program
 // uses it to wait for a generator busy with a function-mode change.
 ViStatus kx7468k_read_SRE(ViSession session, ViInt16* value);
+
+}  // extern "C"

@@ -18,6 +18,12 @@ struct CallRecord {
     std::vector<std::string> args;
     ViStatus status = 0;
     std::chrono::nanoseconds duration{0};
+    // Only while an observer wants details (Observer::wants_details): the
+    // messages the call wrote to the generator, in order, each without its
+    // line feed (blocks included as sent), and on failure the driver's text
+    // of the status, as kx7468k_error_message would give it.
+    std::vector<std::string> messages;
+    std::string failure;
 };
 
 class Observer {
@@ -33,6 +39,9 @@ public:
     }
     // After every call, also one whose status an observer injected.
     virtual void after(const CallRecord& record) = 0;
+    // True: the records carry the messages and the failure text (a cost on
+    // every call, paid only while such an observer is added).
+    virtual bool wants_details() const { return false; }
 };
 
 // Observers are called in the order added; the first before() that returns

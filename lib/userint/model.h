@@ -125,6 +125,10 @@ public:
     virtual void panel_changed(const Panel&) {}  // dimmed / position / active control
     virtual void control_changed(const Panel&, const Control&) {}  // value, attributes or items
     virtual void status_line(const Panel&, const std::string& /*text*/) {}
+    // The panel's menu bar was made, changed or discarded (menubar.h).
+    virtual void menu_bar_changed(const Panel&) {}
+    // A read-only text beside the panels (ShowTextWindow); does not wait.
+    virtual void text_window(const std::string& /*title*/, const std::string& /*text*/) {}
     virtual void message_popup(const std::string& title, const std::string& text) = 0;
     virtual bool confirm_popup(const std::string& title, const std::string& text) = 0;
     // Returns the chosen path, or nullopt when cancelled.

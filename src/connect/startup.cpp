@@ -5,6 +5,7 @@
 #include "discovery.h"
 #include "kx7468fp.h"
 #include "kx7468k.h"
+#include "main_menu.h"
 #include "main_panel.h"
 #include "model_groups.h"
 #include "rules.h"
@@ -70,6 +71,7 @@ int front_panel_main(int, char*[])
     }
     SetPanelAttribute(main_panel, ATTR_TOP, VAL_AUTO_CENTER);
     SetPanelAttribute(main_panel, ATTR_LEFT, VAL_AUTO_CENTER);
+    fp::workbench::install_main_menu(main_panel);
 
     instrument_slot = 0;
     if (!demo_mode) {

@@ -14,7 +14,13 @@ bool model_is_one_of(std::initializer_list<const char*> models)
 }
 }  // namespace
 
-bool is_older_model() { return model_is_one_of({"7468", "7468H", "7467H"}); }
+bool is_older_model() { return is_older_model(instrument_model); }
+bool is_older_model(const char* model)
+{
+    for (const char* m : {"7468", "7468H", "7467H"})
+        if (std::strcmp(model, m) == 0) return true;
+    return false;
+}
 bool lacks_modulation_type_query() { return model_is_one_of({"7468", "7468H"}); }
 bool is_model_7400() { return model_is_one_of({"7400"}); }
 bool is_k_model() { return model_is_one_of({"7468K", "7467K"}); }

@@ -7,6 +7,8 @@
 // gate mode, re-trigger or sequence sync type; no modulation function modes
 // but AM.
 bool is_older_model();
+// The same for a model name that is not the connected one (a setup file's).
+bool is_older_model(const char* model);
 // 7468, 7468H: the main-panel refresh skips modulation type and format mode.
 bool lacks_modulation_type_query();
 // 7400: the only model with two channels and several sequences.

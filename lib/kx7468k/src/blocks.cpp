@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 namespace kx7468k::detail {
@@ -127,25 +128,22 @@ ViStatus Link::get_block(const Command& c, std::string& bytes)
 // rather than VI_SUCCESS_MAX_CNT) before that is a broken block.
 ViStatus Link::read_block(std::string_view asked, std::string& bytes)
 {
+    return read_block_after(asked, {}, bytes);
+}
+
+ViStatus Link::read_block_after(std::string_view asked, std::string_view already,
+                                std::string& bytes)
+{
     bytes.clear();
     std::string head;
     BlockHeader parsed;
     enum class Part { header, data, line_feed } part = Part::header;
-    std::string chunk(read_chunk_, '\0');
     const auto progress = [&] {
         return format_integer(static_cast<long long>(bytes.size())) + " of " +
                format_integer(static_cast<long long>(parsed.length)) + " bytes";
     };
-    for (;;) {
-        ViUInt32 count = 0;
-        const ViStatus status = viRead(vi_, reinterpret_cast<ViBuf>(chunk.data()),
-                                       static_cast<ViUInt32>(chunk.size()), &count);
-        if (status < VI_SUCCESS) {
-            std::string doing = "block reply to " + std::string(asked);
-            if (part != Part::header) doing += ", after " + progress();
-            return fail(status, visa_failure(status, doing));
-        }
-        std::string_view got(chunk.data(), std::min<std::size_t>(count, chunk.size()));
+    // Takes in what a read gave; a status once the block is whole or broken.
+    const auto take = [&](std::string_view got) -> std::optional<ViStatus> {
         while (!got.empty()) {
             if (part == Part::header) {
                 head += got.front();
@@ -171,6 +169,22 @@ ViStatus Link::read_block(std::string_view asked, std::string& bytes)
                                "-byte block: " + shown(got.substr(0, 1)) + " follows it");
             }
         }
+        return std::nullopt;
+    };
+    if (const auto done = take(already)) return *done;
+    std::string chunk(read_chunk_, '\0');
+    for (;;) {
+        ViUInt32 count = 0;
+        const ViStatus status = viRead(vi_, reinterpret_cast<ViBuf>(chunk.data()),
+                                       static_cast<ViUInt32>(chunk.size()), &count);
+        if (status < VI_SUCCESS) {
+            std::string doing = "block reply to " + std::string(asked);
+            if (part != Part::header) doing += ", after " + progress();
+            return fail(status, visa_failure(status, doing));
+        }
+        if (const auto done =
+                take(std::string_view(chunk.data(), std::min<std::size_t>(count, chunk.size()))))
+            return *done;
         if (status != VI_SUCCESS_MAX_CNT) {
             if (part == Part::header)
                 return invalid_response(asked,

@@ -3,6 +3,7 @@
 #include "protocol.h"
 
 #include "kx7468k.h"
+#include "observe.h"
 #include "sessions.h"
 
 #include <array>
@@ -16,6 +17,13 @@ namespace kx7468k::detail {
 
 ViStatus Link::fail(ViStatus status, std::string text)
 {
+    if (CallDetails* details = call_details()) {
+        try {
+            details->failure = text;
+        } catch (...) {
+            // The observer's copy only; the call's own result stands.
+        }
+    }
     Sessions::record_failure(vi_, status, std::move(text));
     return status;
 }
@@ -40,6 +48,15 @@ std::string visa_failure(ViStatus status, std::string_view doing)
 
 ViStatus Link::write_whole(std::string_view text, const std::function<std::string()>& what)
 {
+    if (CallDetails* details = call_details()) {
+        std::string_view message = text;
+        if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+        try {
+            details->messages.emplace_back(message);
+        } catch (...) {
+            // The observer's copy only: the message is sent all the same.
+        }
+    }
     ViUInt32 written = 0;
     const ViStatus status = viWrite(vi_, reinterpret_cast<ViConstBuf>(text.data()),
                                     static_cast<ViUInt32>(text.size()), &written);
@@ -78,6 +95,35 @@ ViStatus Link::read_reply(std::string_view asked, std::string& reply)
             return invalid_response(asked, "reply " + shown(reply) + " not ended by a line feed");
     }
     if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+    return VI_SUCCESS;
+}
+
+ViStatus Link::read_any(std::string_view asked, std::string& reply)
+{
+    reply.clear();
+    // One byte first: whether a block or a text follows decides how to read on.
+    ViByte first = 0;
+    ViUInt32 count = 0;
+    const ViStatus status = viRead(vi_, &first, 1, &count);
+    if (status < VI_SUCCESS)
+        return fail(status, visa_failure(status, "reply to " + std::string(asked)));
+    if (count == 0 || first == '\n') return VI_SUCCESS;
+    if (first == '#') {
+        std::string bytes;
+        const ViStatus block = read_block_after(asked, "#", bytes);
+        if (block < VI_SUCCESS) return block;
+        reply = block_header(bytes.size());
+        reply += bytes;
+        return VI_SUCCESS;
+    }
+    reply = static_cast<char>(first);
+    if (status != VI_SUCCESS_MAX_CNT)
+        return invalid_response(asked, "reply " + shown(reply) + " not ended by a line feed");
+    std::string rest;
+    const ViStatus text = read_reply(asked, rest);
+    if (text < VI_SUCCESS) return text;
+    reply += rest;
+    if (reply == "\r") reply.clear();
     return VI_SUCCESS;
 }
 

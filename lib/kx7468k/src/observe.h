@@ -39,6 +39,18 @@ std::optional<ViStatus> ask_before(const std::vector<Observer*>& observers,
                                    const CallRecord& record) noexcept;
 void tell_after(const std::vector<Observer*>& observers, const CallRecord& record) noexcept;
 
+// What the running call wrote and why it failed, gathered while an observer
+// wants details; null otherwise (the link adds to it).
+struct CallDetails {
+    std::vector<std::string> messages;
+    std::string failure;
+};
+CallDetails* call_details() noexcept;
+void set_call_details(CallDetails* details) noexcept;
+bool details_wanted(const std::vector<Observer*>& observers) noexcept;
+// The text of a failure whose call recorded none: the status's own text.
+std::string generic_failure(ViStatus status);
+
 inline void no_outputs(std::vector<std::string>&) {}
 
 // Runs `body` (returning a status) as the observed call `name`.  Outputs
@@ -57,10 +69,26 @@ ViStatus observed(const char* name, std::vector<std::string>&& inputs, Body&& bo
     } catch (...) {
         return VI_ERROR_ALLOC;
     }
+    const bool details = details_wanted(observers);
     if (const auto injected = ask_before(observers, record)) {
         record.status = *injected;
+        if (details && *injected < VI_SUCCESS) {
+            try {
+                record.failure = generic_failure(*injected);
+            } catch (...) {
+            }
+        }
         tell_after(observers, record);
         return *injected;
+    }
+    CallDetails gathered;
+    CallDetails* const outer = call_details();
+    if (details) {
+        try {
+            gathered.messages.reserve(4);  // a setting and its error check, most often
+        } catch (...) {
+        }
+        set_call_details(&gathered);
     }
     const auto start = std::chrono::steady_clock::now();
     ViStatus status = VI_SUCCESS;
@@ -74,6 +102,16 @@ ViStatus observed(const char* name, std::vector<std::string>&& inputs, Body&& bo
     record.duration = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now() - start);
     record.status = status;
+    if (details) {
+        set_call_details(outer);
+        record.messages = std::move(gathered.messages);
+        try {
+            if (status < VI_SUCCESS)
+                record.failure =
+                    gathered.failure.empty() ? generic_failure(status) : gathered.failure;
+        } catch (...) {
+        }
+    }
     try {
         if (status >= VI_SUCCESS) outputs(record.args);
     } catch (...) {

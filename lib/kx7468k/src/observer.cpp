@@ -120,6 +120,32 @@ std::string format_number(double value) { return detail::format_real(value); }
 
 namespace detail {
 
+namespace {
+thread_local CallDetails* running_call_details = nullptr;
+}
+
+CallDetails* call_details() noexcept { return running_call_details; }
+void set_call_details(CallDetails* details) noexcept { running_call_details = details; }
+
+bool details_wanted(const std::vector<Observer*>& observers) noexcept
+{
+    for (Observer* observer : observers) {
+        try {
+            if (observer->wants_details()) return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+std::string generic_failure(ViStatus status)
+{
+    if (const auto text = status_text(status)) return std::string(*text);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(status));
+    return std::string("Unknown status code ") + code;
+}
+
 std::vector<Observer*> observers_for_call()
 {
     bool first_call = false;

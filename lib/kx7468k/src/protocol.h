@@ -124,6 +124,11 @@ public:
     // The block a query replies with: exactly its bytes, whatever they are.
     ViStatus get_block(const Command& c, std::string& bytes);
     ViStatus read_block(std::string_view asked, std::string& bytes);
+    // The same, `already` being the reply's first bytes, read before.
+    ViStatus read_block_after(std::string_view asked, std::string_view already, std::string& bytes);
+    // A reply of either kind, as its bytes: a definite-length block (its
+    // header kept) or a text (without its line feed).
+    ViStatus read_any(std::string_view asked, std::string& reply);
 
     ViStatus fail(ViStatus status, std::string text);
     ViStatus invalid_response(std::string_view asked, std::string_view why);

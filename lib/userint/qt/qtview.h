@@ -36,6 +36,8 @@ public:
     void panel_changed(const Panel&) override;
     void control_changed(const Panel&, const Control&) override;
     void status_line(const Panel&, const std::string& text) override;
+    void menu_bar_changed(const Panel&) override;
+    void text_window(const std::string& title, const std::string& text) override;
     void message_popup(const std::string& title, const std::string& text) override;
     bool confirm_popup(const std::string& title, const std::string& text) override;
     std::optional<std::string> file_select_popup(const std::string& directory,

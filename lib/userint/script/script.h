@@ -42,7 +42,9 @@ public:
 };
 
 struct PopupRecord {
-    enum class Kind { Message, Confirm, FileSelect };
+    // TextWindow: a read-only text window (ShowTextWindow), which waits for no
+    // answer.
+    enum class Kind { Message, Confirm, FileSelect, TextWindow };
     Kind kind = Kind::Message;
     std::string title;
     std::string text;
@@ -80,6 +82,8 @@ public:
     Operator& press(int resourceId, const std::string& control);
     Operator& toggle(int resourceId, const std::string& control);
     Operator& choose(int resourceId, const std::string& control, int itemValue);
+    // A menu item of the panel's menu bar, by the names shown ("File", "Quit").
+    Operator& choose_menu(int resourceId, const std::string& menu, const std::string& item);
     // Runs a test's own step when its turn comes (e.g. to change the
     // simulated generator between two operator actions).
     Operator& call(std::function<void()> step);
@@ -132,6 +136,7 @@ public:
                                                  const std::string& title) override;
     void wait_cursor(bool on) override;
     void status_line(const Panel& panel, const std::string& text) override;
+    void text_window(const std::string& title, const std::string& text) override;
     void pump(std::chrono::milliseconds maxWait) override;
     void delay(std::chrono::duration<double> d) override;
 

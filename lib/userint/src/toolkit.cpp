@@ -1,6 +1,8 @@
 // The toolkit model: panels and controls, value conversion, the event queue.
 #include "toolkit_internal.h"
 
+#include "menubar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -232,6 +234,7 @@ void Toolkit::Impl::discard(int handle)
     for (int child : children)
         discard(child);
     if (panels.erase(handle) == 0) return;
+    discard_menu_bars_of(handle);
     std::erase_if(events, [handle](const Queued& q) { return q.event.panel == handle; });
     if (view) view->panel_discarded(handle);
 }
@@ -442,6 +445,10 @@ void Toolkit::Impl::dispatch(const Event& e)
     if (it == panels.end()) return;
     Panel& p = *it->second;
     if (!accepts_input(p)) return;
+    if (e.event == EVENT_MENU_ITEM) {
+        dispatch_menu_item(p.handle, e.control);
+        return;
+    }
     const Control* c = p.control(e.control);
     if (!c || c->dimmed || !c->visible || c->desc->callback.empty()) return;
     const CtrlCallbackPtr fn = find_callback(c->desc->callback);
@@ -572,6 +579,7 @@ void Toolkit::reset()
     for (const auto& [h, p] : impl_->panels)
         handles.push_back(h);
     impl_->panels.clear();
+    clear_menu_bars();
     if (impl_->view)
         for (int h : handles)
             impl_->view->panel_discarded(h);

@@ -78,6 +78,12 @@ struct ToolkitAccess {
     static Toolkit::Impl& impl() { return *Toolkit::instance().impl_; }
 };
 
+// Menu bars (menubar.cpp): an EVENT_MENU_ITEM taken from the queue, a panel
+// discarded, the toolkit reset.
+void dispatch_menu_item(int panel, int item);
+void discard_menu_bars_of(int panel);
+void clear_menu_bars();
+
 // Words used in messages.
 std::string describe(const Panel& panel);
 std::string describe(const Panel& panel, const Control& ctrl);

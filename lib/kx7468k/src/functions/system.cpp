@@ -3,7 +3,9 @@
 // channel, function mode, modulation type.
 #include "driver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace kx7468k::detail;
 
@@ -174,6 +176,43 @@ ViStatus kx7468k_query_instrument_data(ViSession session, ViConstString command,
             });
         },
         [&](std::vector<std::string>& args) { args.push_back(out("reply", arg(reply))); });
+}
+
+ViStatus kx7468k_raw_command(ViSession session, ViConstString message, ViChar reply[], ViInt32 size,
+                             ViInt32* count)
+{
+    std::size_t length = 0;
+    return observed(
+        "kx7468k_raw_command", {arg(session), arg(message), arg(size)},
+        [&] {
+            return on_session(session, [&](Link& link) -> ViStatus {
+                std::string_view text = message ? std::string_view(message) : std::string_view{};
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.remove_suffix(1);
+                if (text.empty()) return KX7468K_ERROR_PARAMETER2;
+                if (!reply) return KX7468K_ERROR_PARAMETER3;
+                if (size < 1) return KX7468K_ERROR_PARAMETER4;
+                if (!count) return KX7468K_ERROR_PARAMETER5;
+                std::string answer;
+                KX_TRY(link.write(text));
+                if (text.find('?') != std::string_view::npos) KX_TRY(link.read_any(text, answer));
+                length = answer.size();
+                const std::size_t room = static_cast<std::size_t>(size);
+                std::memcpy(reply, answer.data(), std::min(length, room));
+                if (length < room) reply[length] = '\0';
+                *count = static_cast<ViInt32>(length);
+                return length <= room ? VI_SUCCESS : VI_SUCCESS_MAX_CNT;
+            });
+        },
+        [&](std::vector<std::string>& args) {
+            constexpr std::size_t shown_bytes = 64;
+            const std::size_t kept = std::min<std::size_t>(length, static_cast<std::size_t>(size));
+            std::string first(reply, std::min(kept, shown_bytes));
+            std::string text = quoted(first);
+            if (length > first.size()) text += "...";
+            args.push_back(out("reply", text));
+            args.push_back(out("count", arg(*count)));
+        });
 }
 
 ViStatus kx7468k_output(ViSession session, ViUInt16 state)

@@ -2,6 +2,7 @@
 
 #include "adapters.h"
 #include "fit.h"
+#include "menus.h"
 #include "number_field.h"
 #include "panel_builder.h"
 
@@ -422,6 +423,16 @@ void QtView::control_changed(const Panel& p, const Control& c)
 void QtView::status_line(const Panel& p, const std::string& text)
 {
     if (PanelView* pv = impl_->find(p.handle)) say_in_status_line(pv->window, qs(text));
+}
+
+void QtView::menu_bar_changed(const Panel& p)
+{
+    if (PanelView* pv = impl_->find(p.handle)) show_menu_bar(pv->window, p.handle);
+}
+
+void QtView::text_window(const std::string& title, const std::string& text)
+{
+    show_text_window(impl_->popup_parent(), title, text);
 }
 
 void QtView::message_popup(const std::string& title, const std::string& text)

@@ -1,5 +1,7 @@
 #include "script.h"
 
+#include "menubar.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -12,7 +14,8 @@ namespace {
 constexpr int stuck_limit = 100;
 
 struct ControlAction {
-    enum class Type { Set, SetText, Press, Toggle, Choose };
+    // Menu: `control` names the menu, `text` the item.
+    enum class Type { Set, SetText, Press, Toggle, Choose, Menu };
     Type type = Type::Press;
     int resourceId = 0;
     std::string control;
@@ -60,6 +63,9 @@ std::string resource_text(int resourceId)
 std::string describe(const Action& action)
 {
     if (const auto* c = std::get_if<ControlAction>(&action)) {
+        if (c->type == ControlAction::Type::Menu)
+            return "choose \"" + c->control + " > " + c->text + "\" in the menu bar of " +
+                   resource_text(c->resourceId);
         const std::string where = c->control + " of " + resource_text(c->resourceId);
         switch (c->type) {
         case ControlAction::Type::Set: return "set " + where + " to " + number_text(c->number);
@@ -68,6 +74,7 @@ std::string describe(const Action& action)
         case ControlAction::Type::Toggle: return "toggle " + where;
         case ControlAction::Type::Choose:
             return "choose the item of value " + number_text(c->number) + " in " + where;
+        case ControlAction::Type::Menu: break;
         }
     }
     if (std::holds_alternative<CallAction>(action)) return "call a test step";
@@ -88,6 +95,7 @@ const char* kind_text(PopupRecord::Kind kind)
     case PopupRecord::Kind::Message: return "message popup";
     case PopupRecord::Kind::Confirm: return "confirm popup";
     case PopupRecord::Kind::FileSelect: return "file selection";
+    case PopupRecord::Kind::TextWindow: return "text window";
     }
     return "popup";
 }
@@ -157,6 +165,7 @@ struct Operator::Impl {
                 ++declined;
                 return PopupAnswer{PopupAnswer::Type::Answer, false, {}};
             case PopupRecord::Kind::FileSelect:
+            case PopupRecord::Kind::TextWindow:
                 return PopupAnswer{PopupAnswer::Type::CancelFile, false, {}};
             }
         }
@@ -186,8 +195,25 @@ struct Operator::Impl {
         return "";
     }
 
+    void choose_menu_item(const ControlAction& a, const Panel& panel)
+    {
+        const std::string what = describe(Action{a});
+        const MenuBar* bar = panel_menu_bar(panel.handle);
+        if (!bar) fail("cannot " + what + ": the panel has no menu bar");
+        const Menu* menu = nullptr;
+        const MenuItem* item = bar->item(a.control, a.text, &menu);
+        if (!item) fail("cannot " + what + ": the menu bar has no such item");
+        if (menu->dimmed || item->dimmed) fail("cannot " + what + ": the item is dimmed");
+        if (operator_choose_menu_item(bar->handle, item->id) < 0)
+            fail("cannot " + what + ": " + last_error());
+    }
+
     void perform(const ControlAction& a, Panel& panel)
     {
+        if (a.type == ControlAction::Type::Menu) {
+            choose_menu_item(a, panel);
+            return;
+        }
         Toolkit& tk = Toolkit::instance();
         const std::string what = describe(Action{a});
         const CtrlDesc* d = panel.desc->control(a.control);
@@ -226,6 +252,7 @@ struct Operator::Impl {
                 refuse("choose takes lists and rings");
             status = tk.operator_set_number(panel.handle, d->id, a.number);
             break;
+        case ControlAction::Type::Menu: break;
         }
         if (status < 0) fail("cannot " + what + ": " + last_error());
         if (a.type != ControlAction::Type::Press)
@@ -265,6 +292,11 @@ Operator& Operator::choose(int resourceId, const std::string& control, int itemV
 {
     return impl_->add(ControlAction{
         ControlAction::Type::Choose, resourceId, control, static_cast<double>(itemValue), {}});
+}
+
+Operator& Operator::choose_menu(int resourceId, const std::string& menu, const std::string& item)
+{
+    return impl_->add(ControlAction{ControlAction::Type::Menu, resourceId, menu, 0.0, item});
 }
 
 Operator& Operator::call(std::function<void()> step)
@@ -367,6 +399,11 @@ void Operator::wait_cursor(bool on) { impl_->cursor.push_back(on); }
 void Operator::status_line(const Panel& panel, const std::string& text)
 {
     impl_->statusLines.push_back({panel.desc ? panel.desc->id : 0, text});
+}
+
+void Operator::text_window(const std::string& title, const std::string& text)
+{
+    impl_->popups.push_back({PopupRecord::Kind::TextWindow, title, text});
 }
 
 void Operator::pump(std::chrono::milliseconds maxWait)

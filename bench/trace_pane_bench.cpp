@@ -1,0 +1,156 @@
+// What the trace pane costs a panel's apply.  The sweep's apply (eleven
+// driver calls, every setting followed by the error-queue check) runs
+// against a simulated 7468K with the pane's model attached to the driver,
+// and between those runs (untimed) without it: the floor.  Both take the
+// fastest run in thread CPU time, side by side, so the other helpers' load
+// on the machine stays out of the ratio.
+//
+// Counters: floor_ms = apply without the pane, own_ms = with it,
+// x_floor = floor_ms / own_ms (goal >= 0.95: nothing measurable), rows =
+// rows the pane holds at the end (it is full: the oldest are being dropped),
+// calls = driver calls of one apply, added_us_per_call = what the pane adds
+// to each (against a real bus each call takes milliseconds).
+// The scripted operator is the view, so the sweep's pauses are not waited out.
+#include "kx7468fp.h"
+#include "kx7468k.h"
+#include "lifecycle.h"
+#include "main_panel.h"
+#include "model.h"
+#include "script.h"
+#include "settings.h"
+#include "simgen.h"
+#include "sweep.h"
+#include "trace.h"
+#include "userint.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double thread_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void apply() { apply_sweep(sweep_panel, SWEEP_APPLY, EVENT_COMMIT, nullptr, 0, 0); }
+
+void BM_SweepApply(benchmark::State& state)
+{
+    for (auto _ : state)
+        apply();
+}
+
+// The apply with `observer` added (between the timed runs, untimed: the
+// floor without it).
+template <class Observer>
+double against_floor(benchmark::State& state, Observer& observer, const char* goal)
+{
+    double best = 1e9, best_floor = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double floor_start = thread_seconds();
+        apply();
+        best_floor = std::min(best_floor, thread_seconds() - floor_start);
+        kx7468k::add_observer(&observer);
+        state.ResumeTiming();
+        const double start = thread_seconds();
+        apply();
+        best = std::min(best, thread_seconds() - start);
+        state.PauseTiming();
+        kx7468k::remove_observer(&observer);
+        state.ResumeTiming();
+    }
+    state.counters["floor_ms"] = best_floor * 1e3;
+    state.counters["own_ms"] = best * 1e3;
+    state.counters["x_floor"] = best_floor / best;
+    state.SetLabel(goal);
+    return best - best_floor;
+}
+
+void BM_SweepApplyWithTracePane(benchmark::State& state)
+{
+    // A small pane, so that it is full within the warm-up and every
+    // measured call also drops a row.
+    fp::workbench::TraceModel pane(500);
+    const double added =
+        against_floor(state, pane, "goal x_floor >= 0.95 (the same apply without the pane)");
+    state.counters["rows"] = static_cast<double>(pane.size());
+    const auto rows = pane.rows();
+    const double calls = rows.empty() ? 0.0
+                                      : static_cast<double>(rows.back().number) /
+                                            static_cast<double>(state.iterations());
+    state.counters["calls"] = calls;
+    state.counters["added_us_per_call"] = calls > 0 ? added * 1e6 / calls : 0.0;
+}
+
+// Where the pane's cost goes: an observer that keeps nothing, with and
+// without the details (messages, failure text) the driver gathers for it.
+template <bool Details>
+class BareObserver final : public kx7468k::Observer {
+public:
+    void after(const kx7468k::CallRecord& record) override
+    {
+        benchmark::DoNotOptimize(record.status);
+    }
+    bool wants_details() const override { return Details; }
+};
+
+void BM_SweepApplyWithBareObserver(benchmark::State& state)
+{
+    BareObserver<false> observer;
+    against_floor(state, observer, "an observer that keeps nothing");
+}
+
+void BM_SweepApplyWithBareObserverAskingDetails(benchmark::State& state)
+{
+    BareObserver<true> observer;
+    against_floor(state, observer, "the same, asking for the details");
+}
+
+BENCHMARK(BM_SweepApply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepApplyWithTracePane)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepApplyWithBareObserver)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepApplyWithBareObserverAskingDetails)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    userint::script::Operator view;
+    view.set_auto_dismiss(true);
+    userint::Toolkit::instance().set_view(&view);
+
+    simgen::Config config;
+    config.resource = "VXI0::3::INSTR";
+    const auto generator = simgen::add_generator(config);
+    if (kx7468k_init(config.resource.c_str(), VI_TRUE, VI_TRUE, &instrument_session) < 0) {
+        std::fprintf(stderr, "cannot connect to the simulated generator\n");
+        return 1;
+    }
+    demo_mode = 0;
+    std::snprintf(instrument_model, sizeof instrument_model, "%s", "7468K");
+    main_panel = LoadPanel(0, "kx7468fp.uir", MAIN);
+    if (main_panel <= 0 || load_centred_panel(&sweep_panel, SWEEP) <= 0) {
+        std::fprintf(stderr, "panels not loaded: %s\n", userint::last_error().c_str());
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!view.popups().empty())
+        std::fprintf(stderr, "unexpected popup: %s\n", view.popups().front().text.c_str());
+    kx7468k_close(instrument_session);
+    userint::Toolkit::instance().reset();
+    userint::Toolkit::instance().set_view(nullptr);
+    return view.popups().empty() ? 0 : 1;
+}
