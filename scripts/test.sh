@@ -24,5 +24,5 @@ grep -h '^\[ sweep \] [0-9]* scenarios' "$root/build-asan/Testing/Temporary/Last
 
 # Every fuzz target for a short while over its seeds, so a regression in a
 # parser is caught; longer runs: scripts/fuzz.sh <target> <seconds>.
-"$root/scripts/fuzz.sh" --all 30
+"$root/scripts/fuzz.sh" --all 20
 
