@@ -79,6 +79,26 @@ void read_controls(int panel, Bindings rows, EnteredValues& entered)
     }
 }
 
+void read_settings(Bindings rows, EnteredValues& entered)
+{
+    if (rows.size() > static_cast<std::size_t>(MAX_BOUND_CONTROLS))
+        stop("kx7468fp: a panel binds more controls than an entry holds\n");
+    entered.count = 0;
+    for (const Binding& row : rows) {
+        EnteredValues::Value& value = entered.values[entered.count++];
+        value.control = row.control;
+        std::visit(Overloaded{[&](ViInt16* s) { value.value = *s; },
+                              [&](ViInt32* s) { value.value = *s; },
+                              [&](ViReal64* s) { value.value = *s; },
+                              [&](SettingText* s) {
+                                  EnteredValues::Text text{};
+                                  std::snprintf(text.data(), text.size(), "%s", *s);
+                                  value.value = text;
+                              }},
+                   row.setting.target);
+    }
+}
+
 void store_entered(Bindings rows, const EnteredValues& entered)
 {
     for (const Binding& row : rows)

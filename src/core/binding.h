@@ -69,6 +69,9 @@ void show_settings(int panel, Bindings rows);
 void read_controls(int panel, Bindings rows, EnteredValues& entered);
 // Stores the entered values in the settings.
 void store_entered(Bindings rows, const EnteredValues& entered);
+// Takes every setting as its entered value, as the controls showing the
+// settings would give it (an apply without its panel: a recalled setup).
+void read_settings(Bindings rows, EnteredValues& entered);
 
 // Runs a driver query whose outputs are preset from the settings and stored
 // in them only when it succeeds, so a failed query leaves them as they were:

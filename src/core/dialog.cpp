@@ -130,6 +130,25 @@ int apply_dialog(const DialogPanel& dialog, int panel, int event)
     return 0;
 }
 
+SettingsApply apply_settings(const DialogPanel& dialog)
+{
+    EnteredValues entered;
+    read_settings(dialog.rows, entered);
+    const std::string fileName = dialog.file ? std::string(dialog.file->remembered) : "";
+    const Applied in{0, entered, fileName};
+    if (dialog.refuse && dialog.refuse(in)) return SettingsApply::Refused;
+
+    const int errorsBefore = errors_reported();
+    if (!demo_mode) {
+        SetWaitCursor(1);
+        if (dialog.program) dialog.program(in);
+        SetWaitCursor(0);
+    }
+    if (dialog.store == StoreRule::Always || !fileName.empty()) store_entered(dialog.rows, entered);
+    if (dialog.record) dialog.record(in);
+    return errors_reported() == errorsBefore ? SettingsApply::Done : SettingsApply::CallFailed;
+}
+
 void say_done(int panel, int parent, const std::string& text)
 {
     SetPanelStatusLine(panel, text.c_str());

@@ -90,6 +90,15 @@ int open_dialog_on_commit(const DialogPanel& dialog, int panel, int event, bool 
 // The apply callback of the panel.
 int apply_dialog(const DialogPanel& dialog, int panel, int event);
 
+// The apply's steps without its panel, from the settings as they are (a
+// recalled setup puts its values there first): the panel's checks, the
+// driver calls in order (not in the demonstration), then the rows stored and
+// the rest recorded, as the apply does.  The file name is the remembered
+// one.  Not for a panel whose steps read its controls (the run mode panel's
+// dimming): there is no panel.
+enum class SettingsApply { Done, Refused, CallFailed };
+SettingsApply apply_settings(const DialogPanel& dialog);
+
 // Says `text` in the status lines of `panel` and of `parent`, the panel it
 // dims.
 void say_done(int panel, int parent, const std::string& text);

@@ -8,6 +8,12 @@
 // 0 = accepted; -1 = refused, a message has been shown.
 int validate_params(double amplitude, double offset);
 
+struct DialogPanel;
+
+// The waveform panel of a standard waveform code (1 sine ... 9 DC), for an
+// apply from the settings (apply_settings); null for another code.
+const DialogPanel* standard_waveform_dialog(int code);
+
 // Openers, called by the waveform dispatch.
 int sine_waveform_panel();
 int triangle_waveform_panel();

@@ -350,6 +350,15 @@ const DialogPanel DC_PANEL = {
 
 }  // namespace
 
+const DialogPanel* standard_waveform_dialog(int code)
+{
+    static const DialogPanel* const panels[] = {&SINE_PANEL,     &TRIANGLE_PANEL,    &SQUARE_PANEL,
+                                                &PULSE_PANEL,    &RAMP_PANEL,        &SINC_PANEL,
+                                                &GAUSSIAN_PANEL, &EXPONENTIAL_PANEL, &DC_PANEL};
+    if (code < WAVE_SINE || code > WAVE_DC) return nullptr;
+    return panels[code - WAVE_SINE];
+}
+
 int sine_waveform_panel() { return open_dialog(SINE_PANEL); }
 int sine_waveform(FP_CALLBACK_ARGS) { return apply_dialog(SINE_PANEL, panel, event); }
 int triangle_waveform_panel() { return open_dialog(TRIANGLE_PANEL); }
