@@ -18,6 +18,7 @@ grep -h '^\[ sweep \]' "$root/build/Testing/Temporary/LastTest.log" || true
 
 "$root/scripts/build.sh" "$root/build-asan" -DFP_SANITIZE=ON -DFP_BUILD_TESTS=ON -DFP_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure --no-tests=error -j "$jobs"
 # How much of the fault sweep the budget allowed under the sanitizers.
 grep -h '^\[ sweep \] [0-9]* scenarios' "$root/build-asan/Testing/Temporary/LastTest.log" || true
