@@ -126,10 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     // Raw I/O takes a text or a block, whichever comes; the count is the
     // reply's whole length, a zero after it when it fits.
-    ViInt32 count = -1;
+    ViInt32 raw_count = -1;
     one.fill('x');
-    const ViStatus raw = kx7468k_raw_command(vi, "DATA?", one.data(), 100, &count);
-    if (raw >= VI_SUCCESS && (count < 0 || (count < 100 && one[count] != '\0'))) std::abort();
+    const ViStatus raw = kx7468k_raw_command(vi, "DATA?", one.data(), 100, &raw_count);
+    if (raw >= VI_SUCCESS && (raw_count < 0 || (raw_count < 100 && one[raw_count] != '\0')))
+        std::abort();
     // A setting reads the error queue, whatever it answers.
     const ViStatus status = kx7468k_set_frequency(vi, 1e3);
     one.fill('x');
