@@ -67,7 +67,9 @@ TEST(Quantity, ParsesWhatAnOperatorTypesAndRefusesTheRest)
         const auto got = userint::parse_quantity(c.text, c.unit);
         SCOPED_TRACE(std::string("\"") + c.text + "\" in " + c.unit);
         ASSERT_EQ(got.has_value(), c.value.has_value());
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.value);
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.value);
+        }
     }
 }
 

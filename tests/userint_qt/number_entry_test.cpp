@@ -137,7 +137,9 @@ TEST_F(NumberEntry, TypedValuesAreTakenAsTypedOrRefusedWhole)
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.keys);
         ASSERT_EQ(SetCtrlVal(panel_, c.control, c.taken ? 0.0 : c.value), 0);
-        if (!c.taken) ASSERT_DOUBLE_EQ(value(c.control), c.value);
+        if (!c.taken) {
+            ASSERT_DOUBLE_EQ(value(c.control), c.value);
+        }
         ProcessSystemEvents();
         commits = 0;
         type(c.control, QString::fromUtf8(c.keys));
