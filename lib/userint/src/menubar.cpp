@@ -51,6 +51,20 @@ MenuItem* find_item(MenuBar& bar, int id)
     return nullptr;
 }
 
+// The menu or the item `id` names on a menu bar: one of `menu` and `item` is
+// set on success.
+int lookup_menu_or_item(int handle, int id, const char* fn, MenuBar*& bar, Menu*& menu,
+                        MenuItem*& item)
+{
+    if (int st = lookup_bar(handle, fn, bar); st < 0) return st;
+    menu = find_menu(*bar, id);
+    item = menu ? nullptr : find_item(*bar, id);
+    if (!menu && !item)
+        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(handle) +
+                                             " has no menu or item " + std::to_string(id));
+    return UIE_NO_ERROR;
+}
+
 int next_id(const MenuBar& bar)
 {
     int id = 1;
@@ -297,12 +311,10 @@ int SetMenuBarAttribute(int menuBar, int menuOrItem, int attribute, int value)
 {
     static const char* fn = "SetMenuBarAttribute";
     MenuBar* bar = nullptr;
-    if (int st = userint::lookup_bar(menuBar, fn, bar); st < 0) return st;
-    Menu* m = userint::find_menu(*bar, menuOrItem);
-    MenuItem* i = m ? nullptr : userint::find_item(*bar, menuOrItem);
-    if (!m && !i)
-        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(menuBar) +
-                                             " has no menu or item " + std::to_string(menuOrItem));
+    Menu* m = nullptr;
+    MenuItem* i = nullptr;
+    if (int st = userint::lookup_menu_or_item(menuBar, menuOrItem, fn, bar, m, i); st < 0)
+        return st;
     switch (attribute) {
     case ATTR_DIMMED: (m ? m->dimmed : i->dimmed) = value != 0; break;
     case ATTR_SHORTCUT_KEY:
@@ -328,12 +340,10 @@ int GetMenuBarAttribute(int menuBar, int menuOrItem, int attribute, int* value)
     static const char* fn = "GetMenuBarAttribute";
     if (!value) return fail(UIE_NULL_ARGUMENT, std::string(fn) + ": no place for the value");
     MenuBar* bar = nullptr;
-    if (int st = userint::lookup_bar(menuBar, fn, bar); st < 0) return st;
-    Menu* m = userint::find_menu(*bar, menuOrItem);
-    MenuItem* i = m ? nullptr : userint::find_item(*bar, menuOrItem);
-    if (!m && !i)
-        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(menuBar) +
-                                             " has no menu or item " + std::to_string(menuOrItem));
+    Menu* m = nullptr;
+    MenuItem* i = nullptr;
+    if (int st = userint::lookup_menu_or_item(menuBar, menuOrItem, fn, bar, m, i); st < 0)
+        return st;
     switch (attribute) {
     case ATTR_DIMMED: *value = (m ? m->dimmed : i->dimmed) ? 1 : 0; break;
     case ATTR_SHORTCUT_KEY:
