@@ -61,15 +61,6 @@ QByteArray screen_configuration(const Screen& s)
     return QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson();
 }
 
-std::optional<userint::ResourceFile> resources()
-{
-    std::string error;
-    auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    EXPECT_TRUE(file) << error;
-    return file;
-}
-
 // The widget's rectangle in its window.
 QRect in_window(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
@@ -119,7 +110,7 @@ TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInViewAndNoTextCut)
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     SCOPED_TRACE(qEnvironmentVariable(kScreenVariable).toStdString());
     ProgramRun run;
-    const auto file = resources();
+    const auto file = qt_test::program_resources();
     ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
