@@ -14,6 +14,7 @@
 namespace fp::workbench {
 
 extern const char driver_header_text[];  // generated from the driver's header
+extern const char visa_header_text[];    // generated from our VISA header
 
 namespace {
 
@@ -57,34 +58,37 @@ std::optional<DriverParameter> read_parameter(std::string_view text)
     return p;
 }
 
-// The C types a program needs for the driver's functions, as the driver's
-// VISA header defines them.
-constexpr std::string_view c_typedefs = R"(typedef uint32_t ViUInt32;
-typedef int32_t ViInt32;
-typedef uint16_t ViUInt16;
-typedef int16_t ViInt16;
-typedef uint8_t ViUInt8;
-typedef int8_t ViInt8;
-typedef char ViChar;
-typedef unsigned char ViByte;
-typedef ViUInt16 ViBoolean;
-typedef double ViReal64;
-typedef ViInt32 ViStatus;
-typedef ViUInt32 ViObject;
-typedef ViObject ViSession;
-typedef ViChar* ViString;
-typedef const ViChar* ViConstString;
-typedef ViString ViRsrc;
-typedef ViConstString ViConstRsrc;
-)";
-
-bool known_c_type(const std::string& type)
+bool known_c_type(std::string_view type)
 {
-    static const std::set<std::string> types = {
+    static const std::set<std::string, std::less<>> types = {
         "ViUInt32",  "ViInt32",  "ViUInt16",      "ViInt16",  "ViUInt8",    "ViInt8",
         "ViChar",    "ViByte",   "ViBoolean",     "ViReal64", "ViStatus",   "ViObject",
         "ViSession", "ViString", "ViConstString", "ViRsrc",   "ViConstRsrc"};
     return types.contains(type);
+}
+
+// The typedefs of the known C types, one a line, as our VISA header has them.
+const std::string& c_typedefs()
+{
+    static const std::string text = [] {
+        std::string out;
+        const std::string_view header = visa_header_text;
+        for (std::size_t at = 0; at < header.size();) {
+            std::size_t end = header.find('\n', at);
+            if (end == std::string_view::npos) end = header.size();
+            const std::string_view line = trim(header.substr(at, end - at));
+            at = end + 1;
+            if (!line.starts_with("typedef ") || !line.ends_with(';')) continue;
+            std::size_t name = line.size() - 1;
+            while (name > 0 && identifier_char(line[name - 1]))
+                --name;
+            if (!known_c_type(line.substr(name, line.size() - 1 - name))) continue;
+            out += line;
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
 }
 
 // A traced number as a C expression; nullopt for anything else.
@@ -385,7 +389,7 @@ std::string export_c(const std::vector<TraceRow>& rows, const std::string& resou
     c += "   (exit status 1); a call that failed in the trace may fail again.\n";
     c += "   Build: cc this.c -o this <the driver library and what it needs> -lm */\n";
     c += "#include <math.h>\n#include <stdint.h>\n#include <stdio.h>\n\n";
-    c += c_typedefs;
+    c += c_typedefs();
     c += "#define VI_NULL 0\n\n";
     for (const std::string& name : used) {
         const DriverFunction& f = functions.at(name);

@@ -140,6 +140,15 @@ protected:
 
     // Queues the "yes" to the demonstration question.
     void start_demo() { op().answer(true); }
+    // The demonstration, or a 7468K on the bus: the two ways a table's rows
+    // are run.
+    void start_demo_or_connected(bool demo)
+    {
+        if (demo)
+            start_demo();
+        else
+            add_generator("7468K");
+    }
 
     // Runs front_panel_main with the queued script.  A ScriptError (the
     // script could not go on, or actions were left over) fails the test and
@@ -158,6 +167,11 @@ protected:
     std::vector<std::string> item_labels(int resourceId, const std::string& name) const;
     bool panel_dimmed(int resourceId) const;
     bool panel_exists(int resourceId) const { return find_panel(resourceId) != nullptr; }
+    // What the panel's status line says ("" without the panel).
+    std::string status_line(int resourceId) const
+    {
+        return panel(resourceId) ? panel(resourceId)->statusLine : "";
+    }
 
     // Popups shown so far, as (title, text).
     const std::vector<userint::script::PopupRecord>& popups() const { return operator_.popups(); }

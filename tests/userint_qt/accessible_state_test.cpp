@@ -22,15 +22,6 @@ using qt_test::press_named;
 using qt_test::ProgramRun;
 using qt_test::start_demo;
 
-std::optional<userint::ResourceFile> resources()
-{
-    std::string error;
-    auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    EXPECT_TRUE(file) << error;
-    return file;
-}
-
 void each_descendant(QAccessibleInterface* a, const std::function<void(QAccessibleInterface*)>& f)
 {
     if (!a) return;
@@ -79,7 +70,7 @@ TEST(OperatorAccessibleState, TheMainPanelsRingsAndSwitchesSayTheirState)
 TEST(OperatorAccessibleState, PanelsAreDialogsAndNumbersAreDescribedByTheirRange)
 {
     ProgramRun run;
-    const auto file = resources();
+    const auto file = qt_test::program_resources();
     ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);

@@ -135,10 +135,8 @@ TEST(OperatorKeys, EnterInAFieldAppliesUnlessTheTextIsNoValueOfIt)
 TEST(OperatorKeys, EveryButtonHasAMnemonicOfItsOwnInItsPanel)
 {
     ProgramRun run;
-    std::string error;
-    const auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    ASSERT_TRUE(file) << error;
+    const auto file = qt_test::program_resources();
+    ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
         const int h = LoadPanel(0, "kx7468fp.uir", pd.id);

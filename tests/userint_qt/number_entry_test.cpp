@@ -208,4 +208,24 @@ TEST_F(NumberEntry, TheProgramsStatusLineIsShownInTheWindowsLine)
     EXPECT_EQ(status(), "");
 }
 
+// A status line that wraps onto several lines makes the window taller; the
+// fields above it keep their height and show their text whole.
+TEST_F(NumberEntry, ALongStatusLineGrowsTheWindowInsteadOfSqueezingTheFields)
+{
+    QWidget* window = view_->panel_widget(panel_);
+    auto* line = window->findChild<QLabel*>("fpStatusLine");
+    ASSERT_NE(line, nullptr);
+    ProcessSystemEvents();
+    const int before = window->height();
+    const std::string said =
+        "Number of points 20 is more than the file holds (12): the send will fail, and the "
+        "segment keeps what it held before; choose another file or fewer points";
+    ASSERT_EQ(SetPanelStatusLine(panel_, said.c_str()), 0);
+    ProcessSystemEvents();
+    EXPECT_GT(window->height(), before);
+    for (const int id : {FREQ, AMPL, TIME, POINTS})
+        EXPECT_GE(field(id)->height(), field(id)->sizeHint().height()) << id;
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+}
+
 }  // namespace

@@ -358,10 +358,8 @@ protected:
 // person reads beside or on them; windows by their title.
 TEST_F(OperatorAccessibility, EveryControlOfEveryPanelIsNamedByItsCaption)
 {
-    std::string error;
-    const auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    ASSERT_TRUE(file) << error;
+    const auto file = qt_test::program_resources();
+    ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
         const int h = LoadPanel(0, "kx7468fp.uir", pd.id);
@@ -427,10 +425,8 @@ TEST_F(OperatorAccessibility, EveryControlOfEveryPanelIsNamedByItsCaption)
 // whole once the panel is on screen.
 TEST_F(OperatorAccessibility, NoCaptionIsClipped)
 {
-    std::string error;
-    const auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    ASSERT_TRUE(file) << error;
+    const auto file = qt_test::program_resources();
+    ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
         const int h = LoadPanel(0, "kx7468fp.uir", pd.id);
@@ -556,10 +552,8 @@ namespace {
 // Every panel lists its groups in the one order of the layout rule.
 TEST(PanelLayout, GroupsGoOutputThenShapeWithTheButtonRowLast)
 {
-    std::string error;
-    const auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    ASSERT_TRUE(file) << error;
+    const auto file = qt_test::program_resources();
+    ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
         std::vector<std::string> groups;

@@ -1,7 +1,7 @@
 // Every panel of the program's resource file on the small screens an
-// operator has: 1024×768 at 100 % and 1280×800 at 150 %.  The window fits
-// the screen with its button row in view, and no caption, button or ring
-// item is cut.
+// operator has: 1024×768 at 100 % and at 150 %, and 1280×800 at 150 %.  The
+// window fits the screen with its button row in view, and no caption, button
+// or ring item is cut.
 #include "program_run.h"
 #include "qt_support.h"
 
@@ -36,12 +36,14 @@ using qt_test::ProgramRun;
 
 struct Screen {
     const char* name;
+    const char* test_name;
     int width, height;  // in the screen's pixels
     double scale;
 };
 
-constexpr Screen kScreens[] = {{"1024x768 at 100 %", 1024, 768, 1.0},
-                               {"1280x800 at 150 %", 1280, 800, 1.5}};
+constexpr Screen kScreens[] = {{"1024x768 at 100 %", "At100Percent", 1024, 768, 1.0},
+                               {"1280x800 at 150 %", "At150Percent", 1280, 800, 1.5},
+                               {"1024x768 at 150 %", "At150PercentOn1024x768", 1024, 768, 1.5}};
 
 // Set in the program run on a screen of its own.
 constexpr const char* kScreenVariable = "FP_FIT_SCREEN";
@@ -57,15 +59,6 @@ QByteArray screen_configuration(const Screen& s)
                              {"logicalDpi", 96},
                              {"logicalBaseDpi", 96}};
     return QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson();
-}
-
-std::optional<userint::ResourceFile> resources()
-{
-    std::string error;
-    auto file = userint::load_resource_file(
-        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
-    EXPECT_TRUE(file) << error;
-    return file;
 }
 
 // The widget's rectangle in its window.
@@ -117,7 +110,7 @@ TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInViewAndNoTextCut)
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     SCOPED_TRACE(qEnvironmentVariable(kScreenVariable).toStdString());
     ProgramRun run;
-    const auto file = resources();
+    const auto file = qt_test::program_resources();
     ASSERT_TRUE(file);
     for (const userint::PanelDesc& pd : file->panels) {
         SCOPED_TRACE(pd.name);
@@ -182,8 +175,7 @@ TEST_P(PanelFit, EveryPanelFitsTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(SmallScreens, PanelFit, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<Screen>& param_info) {
-                             return param_info.param.scale == 1.0 ? std::string("At100Percent")
-                                                                  : std::string("At150Percent");
+                             return std::string(param_info.param.test_name);
                          });
 
 }  // namespace

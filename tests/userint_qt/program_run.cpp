@@ -173,6 +173,15 @@ QString focused_name(QWidget* window)
     return a ? a->text(QAccessible::Name) : QString();
 }
 
+std::optional<userint::ResourceFile> program_resources()
+{
+    std::string error;
+    auto file = userint::load_resource_file(
+        userint::Toolkit::instance().project_dir() + "/kx7468fp.uir", error);
+    EXPECT_TRUE(file) << error;
+    return file;
+}
+
 QMessageBox* modal_box(const QString& title)
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ private:
     std::size_t next_ = 0;
     bool failed_ = false;
 };
+
+// The program's panel resource file, beside the program; a file that does
+// not load fails the test (and gives nullopt).
+std::optional<userint::ResourceFile> program_resources();
 
 // The message box now modal, if it has that title; nullptr otherwise.
 QMessageBox* modal_box(const QString& title);

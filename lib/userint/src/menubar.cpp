@@ -51,6 +51,38 @@ MenuItem* find_item(MenuBar& bar, int id)
     return nullptr;
 }
 
+// The menu or the item an id names on a menu bar: one of the two is set.
+struct MenuOrItem {
+    MenuBar* bar = nullptr;
+    Menu* menu = nullptr;
+    MenuItem* item = nullptr;
+
+    bool& dimmed() const { return menu ? menu->dimmed : item->dimmed; }
+};
+
+int lookup_menu_or_item(int handle, int id, const char* fn, MenuOrItem& found)
+{
+    if (int st = lookup_bar(handle, fn, found.bar); st < 0) return st;
+    found.menu = find_menu(*found.bar, id);
+    found.item = found.menu ? nullptr : find_item(*found.bar, id);
+    if (!found.menu && !found.item)
+        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(handle) +
+                                             " has no menu or item " + std::to_string(id));
+    return UIE_NO_ERROR;
+}
+
+int only_items_have_shortcuts(const char* fn)
+{
+    return fail(UIE_INVALID_ATTRIBUTE, std::string(fn) + ": only items have a shortcut key");
+}
+
+int not_a_menu_bar_attribute(const char* fn, int attribute)
+{
+    return fail(UIE_INVALID_ATTRIBUTE, std::string(fn) + ": attribute " +
+                                           std::to_string(attribute) +
+                                           " is not a menu bar attribute");
+}
+
 int next_id(const MenuBar& bar)
 {
     int id = 1;
@@ -296,30 +328,20 @@ int InsertSeparator(int menuBar, int menu, int beforeItem)
 int SetMenuBarAttribute(int menuBar, int menuOrItem, int attribute, int value)
 {
     static const char* fn = "SetMenuBarAttribute";
-    MenuBar* bar = nullptr;
-    if (int st = userint::lookup_bar(menuBar, fn, bar); st < 0) return st;
-    Menu* m = userint::find_menu(*bar, menuOrItem);
-    MenuItem* i = m ? nullptr : userint::find_item(*bar, menuOrItem);
-    if (!m && !i)
-        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(menuBar) +
-                                             " has no menu or item " + std::to_string(menuOrItem));
+    userint::MenuOrItem found;
+    if (int st = userint::lookup_menu_or_item(menuBar, menuOrItem, fn, found); st < 0) return st;
     switch (attribute) {
-    case ATTR_DIMMED: (m ? m->dimmed : i->dimmed) = value != 0; break;
+    case ATTR_DIMMED: found.dimmed() = value != 0; break;
     case ATTR_SHORTCUT_KEY:
-        if (!i || i->separator)
-            return fail(UIE_INVALID_ATTRIBUTE,
-                        std::string(fn) + ": only items have a shortcut key");
+        if (!found.item || found.item->separator) return userint::only_items_have_shortcuts(fn);
         if (!userint::valid_shortcut(value))
             return fail(UIE_INVALID_VALUE,
                         std::string(fn) + ": " + std::to_string(value) + " is not a shortcut key");
-        i->shortcut = value;
+        found.item->shortcut = value;
         break;
-    default:
-        return fail(UIE_INVALID_ATTRIBUTE, std::string(fn) + ": attribute " +
-                                               std::to_string(attribute) +
-                                               " is not a menu bar attribute");
+    default: return userint::not_a_menu_bar_attribute(fn, attribute);
     }
-    userint::tell_view(*bar);
+    userint::tell_view(*found.bar);
     return UIE_NO_ERROR;
 }
 
@@ -327,25 +349,15 @@ int GetMenuBarAttribute(int menuBar, int menuOrItem, int attribute, int* value)
 {
     static const char* fn = "GetMenuBarAttribute";
     if (!value) return fail(UIE_NULL_ARGUMENT, std::string(fn) + ": no place for the value");
-    MenuBar* bar = nullptr;
-    if (int st = userint::lookup_bar(menuBar, fn, bar); st < 0) return st;
-    Menu* m = userint::find_menu(*bar, menuOrItem);
-    MenuItem* i = m ? nullptr : userint::find_item(*bar, menuOrItem);
-    if (!m && !i)
-        return fail(UIE_INVALID_CONTROL, std::string(fn) + ": menu bar " + std::to_string(menuBar) +
-                                             " has no menu or item " + std::to_string(menuOrItem));
+    userint::MenuOrItem found;
+    if (int st = userint::lookup_menu_or_item(menuBar, menuOrItem, fn, found); st < 0) return st;
     switch (attribute) {
-    case ATTR_DIMMED: *value = (m ? m->dimmed : i->dimmed) ? 1 : 0; break;
+    case ATTR_DIMMED: *value = found.dimmed() ? 1 : 0; break;
     case ATTR_SHORTCUT_KEY:
-        if (!i)
-            return fail(UIE_INVALID_ATTRIBUTE,
-                        std::string(fn) + ": only items have a shortcut key");
-        *value = i->shortcut;
+        if (!found.item) return userint::only_items_have_shortcuts(fn);
+        *value = found.item->shortcut;
         break;
-    default:
-        return fail(UIE_INVALID_ATTRIBUTE, std::string(fn) + ": attribute " +
-                                               std::to_string(attribute) +
-                                               " is not a menu bar attribute");
+    default: return userint::not_a_menu_bar_attribute(fn, attribute);
     }
     return UIE_NO_ERROR;
 }

@@ -150,11 +150,8 @@ TEST_F(ArbitraryTest, ChosenFileShowsItsPointsAndADifferentNumberIsWarnedOf)
         fresh();  // a fresh scratch folder too
         const auto path = write("Twelve.asc", "0 0.5 1 0.5 0 -0.5 -1 -0.5 0.25 -0.25 0.75 0");
         const auto bad = write("Bad.asc", "0 0.5 half");
-        if (demo)
-            start_demo();
-        else
-            add_generator("7468K");
-        auto line = [this] { return panel(ARB) ? panel(ARB)->statusLine : ""; };
+        start_demo_or_connected(demo);
+        auto line = [this] { return status_line(ARB); };
         std::size_t first = 0;
         open_arb()
             .set(ARB, "ARB_POINTS", 10)

@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 class OperatorTrustTest : public fp_test::FrontPanelTest {
 protected:
-    std::string line(int resourceId) const
-    {
-        return panel(resourceId) ? panel(resourceId)->statusLine : "";
-    }
     double max_of(int resourceId, const std::string& name) const
     {
         const userint::Control* c = control(resourceId, name);
@@ -90,10 +86,7 @@ TEST_F(OperatorTrustTest, MainPanelNamesWhatItDrivesAndSaysTheOutputState)
     for (const bool demo : {true, false}) {
         SCOPED_TRACE(demo ? "demonstration" : "connected");
         fresh();
-        if (demo)
-            start_demo();
-        else
-            add_generator("7468K");
+        start_demo_or_connected(demo);
         op().call([&] {
                 EXPECT_EQ(panel(MAIN)->title,
                           demo ? "7468 Arbitrary Waveform Generator — Demonstration"
@@ -104,7 +97,7 @@ TEST_F(OperatorTrustTest, MainPanelNamesWhatItDrivesAndSaysTheOutputState)
             .toggle(MAIN, "MAIN_OUTPUT")
             .call([&] {
                 EXPECT_EQ(text(MAIN, "MAIN_OUTPUT_STATE"), "Output on");
-                EXPECT_EQ(line(MAIN), "Output on");
+                EXPECT_EQ(status_line(MAIN), "Output on");
             })
             // A panel's closing refreshes the main panel: the words follow.
             .press(MAIN, "MAIN_PARAMETERS")
@@ -113,7 +106,7 @@ TEST_F(OperatorTrustTest, MainPanelNamesWhatItDrivesAndSaysTheOutputState)
             .toggle(MAIN, "MAIN_OUTPUT")
             .call([&] {
                 EXPECT_EQ(text(MAIN, "MAIN_OUTPUT_STATE"), "Output off");
-                EXPECT_EQ(line(MAIN), "Output off");
+                EXPECT_EQ(status_line(MAIN), "Output off");
             })
             .press(MAIN, "MAIN_QUIT");
         EXPECT_EQ(run_program(), 0);
@@ -126,7 +119,7 @@ TEST_F(OperatorTrustTest, MainPanelNamesWhatItDrivesAndSaysTheOutputState)
         .toggle(MAIN, "MAIN_OUTPUT")
         .dismiss()
         .call([&] {
-            EXPECT_EQ(line(MAIN), "");
+            EXPECT_EQ(status_line(MAIN), "");
             driver().clear();
         })
         .press(MAIN, "MAIN_QUIT");
@@ -182,14 +175,11 @@ TEST_F(OperatorTrustTest, PanelActionsBesidesApplySayWhatTheyDid)
             SCOPED_TRACE(std::string(row.what) + (demo ? " (demonstration)" : " (connected)"));
             fresh();
             const std::size_t popupsBefore = popups().size();
-            if (demo)
-                start_demo();
-            else
-                add_generator("7468K");
+            start_demo_or_connected(demo);
             row.act(op());
             op().call([&] {
-                EXPECT_EQ(line(row.resource), row.said);
-                EXPECT_EQ(line(row.parent), row.said);
+                EXPECT_EQ(status_line(row.resource), row.said);
+                EXPECT_EQ(status_line(row.parent), row.said);
             });
             if (row.resource == DELSEG) op().press(DELSEG, "DELSEG_EXIT").press(ARB, "ARB_EXIT");
             if (row.resource == SEQ) op().press(SEQ, "SEQ_EXIT");
@@ -218,23 +208,21 @@ TEST_F(OperatorTrustTest, TypedOrRememberedFileNameShowsItsPoints)
     for (const bool demo : {true, false}) {
         SCOPED_TRACE(demo ? "demonstration" : "connected");
         fresh();
-        if (demo)
-            start_demo();
-        else
-            add_generator("7468K");
+        start_demo_or_connected(demo);
         op().choose(MAIN, "MAIN_FUNCTION_MODE", 1)
             .call([&] { EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), ""); })
             .set_text(ARB, "ARB_FILE_NAME", twelve)
             .call([&] {
                 EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), "12");
-                EXPECT_EQ(line(ARB), "Number of points 10 is less than the file holds (12): only "
-                                     "the first 10 will be loaded");
+                EXPECT_EQ(status_line(ARB),
+                          "Number of points 10 is less than the file holds (12): only "
+                          "the first 10 will be loaded");
             })
             // Emptied: nothing counted, nothing warned of.
             .set_text(ARB, "ARB_FILE_NAME", "")
             .call([&] {
                 EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), "");
-                EXPECT_EQ(line(ARB), "");
+                EXPECT_EQ(status_line(ARB), "");
             })
             .set_text(ARB, "ARB_FILE_NAME", twelve)
             .set(ARB, "ARB_POINTS", 12)
@@ -245,11 +233,11 @@ TEST_F(OperatorTrustTest, TypedOrRememberedFileNameShowsItsPoints)
             .call([&] {
                 EXPECT_EQ(text(ARB, "ARB_FILE_NAME"), twelve);
                 EXPECT_EQ(text(ARB, "ARB_FILE_POINTS"), "12");
-                EXPECT_EQ(line(ARB), "");
+                EXPECT_EQ(status_line(ARB), "");
             })
             .set(ARB, "ARB_POINTS", 20)
             .call([&] {
-                EXPECT_EQ(line(ARB),
+                EXPECT_EQ(status_line(ARB),
                           "Number of points 20 is more than the file holds (12): the send will "
                           "fail");
             })

@@ -20,11 +20,7 @@ using userint::script::StatusLineRecord;
 
 class StatusLineTest : public fp_test::FrontPanelTest {
 protected:
-    std::string main_line() const { return panel(MAIN) ? panel(MAIN)->statusLine : ""; }
-    std::string line(int resourceId) const
-    {
-        return panel(resourceId) ? panel(resourceId)->statusLine : "";
-    }
+    std::string main_line() const { return status_line(MAIN); }
 };
 
 // One row per way an apply is reached: the shared pattern, and the panels
@@ -57,15 +53,12 @@ TEST_F(StatusLineTest, EachApplySaysWhatItDidOnItsPanelAndTheMainPanel)
             SCOPED_TRACE(std::string(row.said) + (demo ? " (demonstration)" : " (connected)"));
             fresh();
             const std::size_t popupsBefore = popups().size();
-            if (demo)
-                start_demo();
-            else
-                add_generator("7468K");
+            start_demo_or_connected(demo);
             row.open(op());
-            op().call([&] { EXPECT_EQ(line(row.resource), ""); })
+            op().call([&] { EXPECT_EQ(status_line(row.resource), ""); })
                 .press(row.resource, row.apply)
                 .call([&] {
-                    EXPECT_EQ(line(row.resource), row.said);
+                    EXPECT_EQ(status_line(row.resource), row.said);
                     EXPECT_EQ(main_line(), row.said);
                 })
                 .press(row.resource, row.exit)
@@ -120,7 +113,7 @@ TEST_F(StatusLineTest, RefusedOrFailedApplyClearsTheLineAndKeepsItsPopup)
         .dismiss()
         .call([&] {
             EXPECT_EQ(main_line(), "");
-            EXPECT_EQ(line(SINE), "");
+            EXPECT_EQ(status_line(SINE), "");
         })
         .set(SINE, "SINE_AMPL", 1)
         .set(SINE, "SINE_OFFSET", 0)

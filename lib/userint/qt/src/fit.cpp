@@ -150,4 +150,16 @@ void keep_on_screen(QWidget* window, QWidget* content)
     window->adjustSize();
 }
 
+void grow_to_layout(QWidget* window)
+{
+    QLayout* top = window ? window->layout() : nullptr;
+    if (!top || !window->isVisible()) return;
+    top->activate();
+    const int want = top->hasHeightForWidth() ? top->totalHeightForWidth(window->width())
+                                              : top->totalSizeHint().height();
+    if (want <= window->height()) return;
+    window->resize(window->width(), want);
+    keep_on_screen(window, window->findChild<QWidget*>(QString::fromLatin1(kPanelContentName)));
+}
+
 }  // namespace userint::qt

@@ -18,4 +18,13 @@ bool grid_switch_rows(QFormLayout* form);
 // window that fits is left as it is; one already scrolling is sized anew.
 void keep_on_screen(QWidget* window, QWidget* content);
 
+// The object name of a panel's `content`, the part that scrolls.
+inline constexpr const char* kPanelContentName = "fpPanelContent";
+
+// A shown window whose layout now wants more height than it has (its status
+// line wrapped onto more lines) grows to it, within the screen, rather than
+// squeeze its fields.  It never shrinks: a line that comes and goes does not
+// make the window jump.
+void grow_to_layout(QWidget* window);
+
 }  // namespace userint::qt

@@ -1,5 +1,6 @@
 #include "number_field.h"
 
+#include "fit.h"
 #include "quantity.h"
 
 #include <QDoubleSpinBox>
@@ -8,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -230,8 +233,13 @@ void show_number(QAbstractSpinBox* field, double lo, double hi, double value)
 void say_in_status_line(QWidget* w, const QString& text)
 {
     if (!w) return;
-    if (auto* line = w->window()->findChild<QLabel*>(QString::fromLatin1(kStatusLineName)))
-        line->setText(text);
+    auto* line = w->window()->findChild<QLabel*>(QString::fromLatin1(kStatusLineName));
+    if (!line || line->text() == text) return;
+    line->setText(text);
+    // Once the layout has taken in the new text's lines.
+    QTimer::singleShot(0, line, [window = QPointer<QWidget>(w->window())] {
+        if (window) grow_to_layout(window);
+    });
 }
 
 }  // namespace userint::qt

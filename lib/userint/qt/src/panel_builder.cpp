@@ -185,6 +185,7 @@ void build_panel(PanelView& pv, const Panel& p, QWidget* parentWindow,
     // The body and the groups: what a scroll area takes on a screen too
     // small for the panel, while the button row stays in view.
     auto* content = new QWidget;
+    content->setObjectName(QString::fromLatin1(kPanelContentName));
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(12);
