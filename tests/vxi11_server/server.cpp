@@ -523,8 +523,8 @@ void Server::serve(int fd)
             size = 24;
             break;
         case Fault::long_verifier: word(4, 1000); break;
-        case Fault::truncated:
-        case Fault::closed_midway: size = std::min(size, keep); break;
+        case Fault::truncated: size = std::min(size, keep); break;
+        case Fault::closed_midway: break;
         }
         // The record in fragments of `split` bytes (a last, empty one when it is empty).
         std::string wire;

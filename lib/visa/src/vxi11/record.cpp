@@ -141,6 +141,27 @@ bool SocketStream::receive(char* data, std::size_t size, std::size_t& got, RpcFa
     }
 }
 
+bool MemoryStream::send(iovec* parts, int count, RpcFailure&)
+{
+    for (int i = 0; i < count; ++i)
+        sent.append(static_cast<const char*>(parts[i].iov_base), parts[i].iov_len);
+    return true;
+}
+
+bool MemoryStream::receive(char* data, std::size_t size, std::size_t& got, RpcFailure& failure)
+{
+    if (left_ == 0) {
+        failure.status = VI_ERROR_CONN_LOST;
+        failure.text = "the connection closed";
+        return false;
+    }
+    got = std::min({size, left_, piece_});
+    std::memcpy(data, data_, got);
+    data_ += got;
+    left_ -= got;
+    return true;
+}
+
 bool send_call(ByteStream& stream, std::uint32_t xid, std::uint32_t program, std::uint32_t version,
                std::uint32_t procedure, const char* args, std::size_t args_size, const char* tail,
                std::size_t tail_size, RpcFailure& failure, std::size_t fragment)

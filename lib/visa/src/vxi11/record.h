@@ -55,6 +55,24 @@ private:
     bool forever_ = true;
 };
 
+// Bytes already in memory: what receive gives, in pieces of at most
+// `piece` bytes; what send is given, kept in sent.
+class MemoryStream final : public ByteStream {
+public:
+    MemoryStream(const char* data, std::size_t size, std::size_t piece = 1u << 20)
+        : data_(data), left_(size), piece_(piece ? piece : 1)
+    {
+    }
+    bool send(iovec* parts, int count, RpcFailure& failure) override;
+    bool receive(char* data, std::size_t size, std::size_t& got, RpcFailure& failure) override;
+    std::string sent;
+
+private:
+    const char* data_;
+    std::size_t left_;
+    std::size_t piece_;
+};
+
 // The name of a core channel procedure, for failure texts ("device_read").
 const char* procedure_name(std::uint32_t procedure);
 
