@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace vxi11_test {
 namespace {
@@ -55,11 +57,32 @@ bool read_call_header(RecordReader& in, CallHeader& call)
     return true;
 }
 
+// The message being written: its room is kept from one to the next, and
+// the bytes are never cleared first (a block is large).
+struct Message {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0, room = 0;
+    char* grow(std::size_t more)
+    {
+        if (size + more > room) {
+            const std::size_t wanted = std::max(size + more, room * 2);
+            auto larger = std::make_unique_for_overwrite<char[]>(wanted);
+            if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            room = wanted;
+        }
+        char* at = bytes.get() + size;
+        size += more;
+        return at;
+    }
+    void clear() { size = 0; }
+};
+
 // Per link: the message being written and the reply being read.
 struct LinkState {
     std::string name;  // of the device
     std::shared_ptr<visa::sim::Device> device;
-    std::string incoming;
+    Message incoming;
     std::string reply;
     std::size_t reply_pos = 0;
 };
@@ -328,10 +351,9 @@ void Server::serve(int fd)
             }
             if (length > most) break;  // more than was offered: a broken client
             LinkState* link = link_of(write_parms.lid);
-            const std::size_t at = link ? link->incoming.size() : 0;
+            const std::size_t at = link ? link->incoming.size : 0;
             if (link) {
-                link->incoming.resize(at + length);
-                if (!record.bytes(link->incoming.data() + at, length)) break;
+                if (!record.bytes(link->incoming.grow(length), length)) break;
             } else if (!record.skip(length)) {
                 break;
             }
@@ -340,20 +362,18 @@ void Server::serve(int fd)
                 written.error = invalid_link;
             } else if (locked_out(*link, write_parms.lid, write_parms.flags & flag_waitlock,
                                   write_parms.lock_timeout)) {
-                link->incoming.resize(at);
+                link->incoming.size = at;
                 written.error = device_locked;
             } else {
                 written.size = length;
                 if (write_parms.flags & flag_end) {
-                    std::string message = std::move(link->incoming);
-                    if (!message.empty() && message.back() == '\n') message.pop_back();
+                    std::string_view message(link->incoming.bytes.get(), link->incoming.size);
+                    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
                     // The instrument drops an unread reply when a new message comes.
                     link->reply.clear();
                     link->reply_pos = 0;
-                    link->device->write_message(message);
-                    // Its room serves the next message (a block is large).
-                    message.clear();
-                    link->incoming = std::move(message);
+                    link->device->write_in_place(message);
+                    link->incoming.clear();
                 }
             }
             answer(xdr_write_resp, &written);
