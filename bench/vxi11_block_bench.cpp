@@ -200,6 +200,8 @@ void BM_Vxi11AgainstRawSocket(benchmark::State& state)
     ratio_to_raw = std::chrono::duration<double>(best_vxi11).count() /
                    std::chrono::duration<double>(best_raw).count();
     state.counters["x_raw"] = ratio_to_raw;
+    state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(best_raw).count();
+    state.counters["vxi11_ms"] = std::chrono::duration<double, std::milli>(best_vxi11).count();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
     viClose(rm);
     visa::vxi11::set_gateways({});
@@ -211,7 +213,8 @@ void BM_Vxi11AgainstRawSocket(benchmark::State& state)
 BENCHMARK(BM_Vxi11Loopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimulatedBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawLoopbackSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Vxi11AgainstRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Long enough for the fastest of each to be the transports' own.
+BENCHMARK(BM_Vxi11AgainstRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char* argv[])
 {

@@ -92,7 +92,7 @@ bool SocketStream::send(iovec* parts, int count, RpcFailure& failure)
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = static_cast<std::size_t>(std::min(count, IOV_MAX));
-        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | (forever_ ? 0 : MSG_DONTWAIT));
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -120,7 +120,8 @@ bool SocketStream::send(iovec* parts, int count, RpcFailure& failure)
 bool SocketStream::receive(char* data, std::size_t size, std::size_t& got, RpcFailure& failure)
 {
     for (;;) {
-        const ssize_t n = ::recv(fd_, data, size, MSG_DONTWAIT);
+        // Without a deadline the socket's own blocking wait does.
+        const ssize_t n = ::recv(fd_, data, size, forever_ ? 0 : MSG_DONTWAIT);
         if (n > 0) {
             got = static_cast<std::size_t>(n);
             return true;
