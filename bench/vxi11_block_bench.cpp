@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -165,8 +166,10 @@ void BM_RawLoopbackSocket(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block_message().size()));
 }
 
-// VXI-11 and the raw socket in turns, the fastest of each: the other
-// programs' load on the machine stays out of the ratio, x_raw.
+// VXI-11 and the raw socket in turns, each VXI-11 block against the raw
+// one just before it: the ratio, x_raw, is the median of these pairs, so
+// the other programs' load on the machine, which both of a pair share,
+// stays out of it.  The fastest of each is shown too.
 double ratio_to_raw = 0;
 
 void BM_Vxi11AgainstRawSocket(benchmark::State& state)
@@ -184,21 +187,26 @@ void BM_Vxi11AgainstRawSocket(benchmark::State& state)
     const std::string& message = block_message();
     using clock = std::chrono::steady_clock;
     auto best_raw = clock::duration::max(), best_vxi11 = clock::duration::max();
+    std::vector<double> ratios;
     for (auto _ : state) {
         state.PauseTiming();
         const auto raw_start = clock::now();
         if (!raw.send()) state.SkipWithError("reader gone");
-        best_raw = std::min(best_raw, clock::now() - raw_start);
+        const auto raw_time = clock::now() - raw_start;
         state.ResumeTiming();
         const auto start = clock::now();
         ViUInt32 n = 0;
         if (viWrite(vi, reinterpret_cast<ViConstBuf>(message.data()),
                     static_cast<ViUInt32>(message.size()), &n) != VI_SUCCESS)
             state.SkipWithError("viWrite failed");
-        best_vxi11 = std::min(best_vxi11, clock::now() - start);
+        const auto vxi11_time = clock::now() - start;
+        best_raw = std::min(best_raw, raw_time);
+        best_vxi11 = std::min(best_vxi11, vxi11_time);
+        ratios.push_back(std::chrono::duration<double>(vxi11_time).count() /
+                         std::chrono::duration<double>(raw_time).count());
     }
-    ratio_to_raw = std::chrono::duration<double>(best_vxi11).count() /
-                   std::chrono::duration<double>(best_raw).count();
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    ratio_to_raw = ratios.empty() ? 0 : ratios[ratios.size() / 2];
     state.counters["x_raw"] = ratio_to_raw;
     state.counters["raw_ms"] = std::chrono::duration<double, std::milli>(best_raw).count();
     state.counters["vxi11_ms"] = std::chrono::duration<double, std::milli>(best_vxi11).count();
@@ -213,7 +221,7 @@ void BM_Vxi11AgainstRawSocket(benchmark::State& state)
 BENCHMARK(BM_Vxi11Loopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SimulatedBus)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawLoopbackSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Long enough for the fastest of each to be the transports' own.
+// Long enough for many pairs.
 BENCHMARK(BM_Vxi11AgainstRawSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 int main(int argc, char* argv[])
@@ -224,7 +232,7 @@ int main(int argc, char* argv[])
     benchmark::Shutdown();
     if (ratio_to_raw > 0)
         std::printf("\n8 MiB block over VXI-11 on loopback: %.2fx a raw loopback socket, the "
-                    "fastest of each in turns (goal: at most 1.3x): %s\n",
+                    "median of blocks sent in turns (goal: at most 1.3x): %s\n",
                     ratio_to_raw, ratio_to_raw <= 1.3 ? "met" : "not met");
     return 0;
 }
