@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh <target> <seconds> [libFuzzer options]
 #   scripts/fuzz.sh --all <seconds>      every target in turn (what CI does)
 # Targets: simgen_commands, resource_file, bus_setting, driver_replies, data_files, gateway_setting,
-# quantity, preview_files.
+# quantity, setup_file, preview_files, rpc_replies.
 # The seeds in fuzz/corpus/<target> are read; new inputs go to
 # build-fuzz/corpus/<target>, so the repository is left alone.  A finding
 # is written as build-fuzz/crash-* and the script fails.
@@ -17,7 +17,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DFP_FUZZ=ON -DFP_BUILD_TESTS=OFF -DFP_BUILD_BENCH=OFF >/dev/null
 
 targets=(simgen_commands resource_file bus_setting driver_replies data_files gateway_setting quantity
-         setup_file preview_files)
+         setup_file preview_files rpc_replies)
 [ "$target" = "--all" ] || targets=("$target")
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 

@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "vxi11/protocol.h"
+#include "vxi11/record.h"
 
 #include <rpc/pmap_prot.h>
 
@@ -15,24 +16,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace vxi11_test {
 namespace {
 
 using namespace visa::vxi11;
-
-bool read_all(int fd, char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool write_all(int fd, const char* data, std::size_t size)
 {
@@ -46,27 +37,52 @@ bool write_all(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// One RPC record (the fragments joined).
-bool read_record(int fd, std::string& record)
+// The words of a call's header after its record mark (RFC 5531).
+struct CallHeader {
+    std::uint32_t xid = 0, prog = 0, vers = 0, proc = 0;
+};
+
+bool read_call_header(RecordReader& in, CallHeader& call)
 {
-    record.clear();
-    for (;;) {
-        std::uint32_t header = 0;
-        if (!read_all(fd, reinterpret_cast<char*>(&header), 4)) return false;
-        header = ntohl(header);
-        const std::size_t length = header & 0x7FFFFFFFu;
-        const std::size_t at = record.size();
-        record.resize(at + length);
-        if (!read_all(fd, record.data() + at, length)) return false;
-        if (header & 0x80000000u) return true;
+    std::uint32_t direction = 0, rpc_version = 0;
+    if (!in.begin_record() || !in.u32(call.xid) || !in.u32(direction) || direction != 0 ||
+        !in.u32(rpc_version) || !in.u32(call.prog) || !in.u32(call.vers) || !in.u32(call.proc))
+        return false;
+    for (int i = 0; i < 2; ++i) {  // credentials, verifier
+        std::uint32_t flavor = 0, length = 0;
+        if (!in.u32(flavor) || !in.u32(length) || length > max_verifier ||
+            !in.skip((length + 3) / 4 * 4))
+            return false;
     }
+    return true;
 }
+
+// The message being written: its room is kept from one to the next, and
+// the bytes are never cleared first (a block is large).
+struct Message {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0, room = 0;
+    char* grow(std::size_t more)
+    {
+        if (size + more > room) {
+            const std::size_t wanted = std::max(size + more, room * 2);
+            auto larger = std::make_unique_for_overwrite<char[]>(wanted);
+            if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            room = wanted;
+        }
+        char* at = bytes.get() + size;
+        size += more;
+        return at;
+    }
+    void clear() { size = 0; }
+};
 
 // Per link: the message being written and the reply being read.
 struct LinkState {
     std::string name;  // of the device
     std::shared_ptr<visa::sim::Device> device;
-    std::string incoming;
+    Message incoming;
     std::string reply;
     std::size_t reply_pos = 0;
 };
@@ -163,6 +179,19 @@ void Server::declare_next_read_length(std::uint32_t length)
     declare_length_ = true;
 }
 
+void Server::fault_next_reply(Fault fault, std::size_t keep)
+{
+    std::lock_guard lock(mutex_);
+    fault_ = fault;
+    fault_keep_ = keep;
+}
+
+void Server::split_reply_records(std::size_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    record_fragment_ = bytes;
+}
+
 void Server::stop()
 {
     if (listener_ < 0 && !acceptor_.joinable()) return;
@@ -208,7 +237,6 @@ void Server::accept_loop()
 void Server::serve(int fd)
 {
     std::map<long, LinkState> links;
-    std::string record;
     std::vector<char> out;
     // Whether another link holds the device's lock; with wait, up to the
     // lock timeout for it to go.
@@ -232,24 +260,38 @@ void Server::serve(int fd)
         lock_holders_.erase(it);
         return true;
     };
-    while (!stopping_ && read_record(fd, record)) {
+    SocketStream stream(fd);
+    std::string args;
+    while (!stopping_) {
+        RecordReader record(stream, 0, 0);
+        CallHeader call;
+        if (!read_call_header(record, call)) break;
+        // A block is read straight into its link's message; everything
+        // else is small and decoded from its bytes.
+        const bool block =
+            call.prog == core_program && call.vers == core_version && call.proc == device_write;
+        WriteParms write_parms;
+        std::uint32_t block_words[5] = {};
+        bool whole = true;
+        if (block) {
+            for (std::uint32_t& word : block_words)
+                whole = whole && record.u32(word);
+        } else {
+            whole = record.rest(args, 1u << 16);
+        }
+        if (!whole) break;
         XDR in;
-        xdrmem_create(&in, record.data(), static_cast<u_int>(record.size()), XDR_DECODE);
-        char credentials[MAX_AUTH_BYTES], verifier[MAX_AUTH_BYTES];
-        rpc_msg call{};
-        call.rm_call.cb_cred.oa_base = credentials;
-        call.rm_call.cb_verf.oa_base = verifier;
-        if (!xdr_callmsg(&in, &call) || call.rm_direction != CALL) break;
+        xdrmem_create(&in, args.data(), static_cast<u_int>(block ? 0 : args.size()), XDR_DECODE);
 
         rpc_msg reply{};
-        reply.rm_xid = call.rm_xid;
+        reply.rm_xid = call.xid;
         reply.rm_direction = REPLY;
         reply.rm_reply.rp_stat = MSG_ACCEPTED;
         reply.acpted_rply.ar_verf = _null_auth;
         reply.acpted_rply.ar_stat = SUCCESS;
 
-        const unsigned long procedure = call.rm_call.cb_proc;
-        const bool mapper = call.rm_call.cb_prog == PMAPPROG;
+        const unsigned long procedure = call.proc;
+        const bool mapper = call.prog == PMAPPROG;
         if (!mapper) {
             std::lock_guard lock(mutex_);
             ++calls_[procedure];
@@ -271,16 +313,16 @@ void Server::serve(int fd)
             return it == links.end() ? nullptr : &it->second;
         };
 
-        if (mapper && call.rm_call.cb_vers == PMAPVERS && procedure == PMAPPROC_NULL) {
+        if (mapper && call.vers == PMAPVERS && procedure == PMAPPROC_NULL) {
             answer(xdr_void, nullptr);
-        } else if (mapper && call.rm_call.cb_vers == PMAPVERS && procedure == PMAPPROC_GETPORT) {
+        } else if (mapper && call.vers == PMAPVERS && procedure == PMAPPROC_GETPORT) {
             pmap query{};
             if (!xdr_pmap(&in, &query)) break;
             if (query.pm_prog == core_program && query.pm_vers == core_version &&
                 query.pm_prot == IPPROTO_TCP)
                 mapped_port = port_;
             answer(xdr_u_long, &mapped_port);
-        } else if (call.rm_call.cb_prog != core_program || call.rm_call.cb_vers != core_version) {
+        } else if (call.prog != core_program || call.vers != core_version) {
             reply.acpted_rply.ar_stat = PROG_UNAVAIL;
             reply.acpted_rply.ar_results.proc = as_xdrproc(xdr_void);
         } else if (procedure == create_link) {
@@ -298,28 +340,40 @@ void Server::serve(int fd)
             }
             answer(xdr_create_link_resp, &created);
         } else if (procedure == device_write) {
-            WriteParms parms;
-            if (!xdr_write_parms(&in, &parms)) break;
-            LinkState* link = link_of(parms.lid);
+            const std::uint32_t length = block_words[4];
+            write_parms.lid = static_cast<std::int32_t>(block_words[0]);
+            write_parms.lock_timeout = block_words[2];
+            write_parms.flags = static_cast<std::int32_t>(block_words[3]);
+            unsigned long most = 0;
+            {
+                std::lock_guard lock(mutex_);
+                most = max_recv_size_;
+            }
+            if (length > most) break;  // more than was offered: a broken client
+            LinkState* link = link_of(write_parms.lid);
+            const std::size_t at = link ? link->incoming.size : 0;
+            if (link) {
+                if (!record.bytes(link->incoming.grow(length), length)) break;
+            } else if (!record.skip(length)) {
+                break;
+            }
+            if (!record.skip((4 - length % 4) % 4) || !record.finish()) break;
             if (!link) {
                 written.error = invalid_link;
-            } else if (locked_out(*link, parms.lid, parms.flags & flag_waitlock,
-                                  parms.lock_timeout)) {
+            } else if (locked_out(*link, write_parms.lid, write_parms.flags & flag_waitlock,
+                                  write_parms.lock_timeout)) {
+                link->incoming.size = at;
                 written.error = device_locked;
             } else {
-                written.size = static_cast<unsigned long>(parms.owned.size());
-                if (link->incoming.empty())
-                    link->incoming = std::move(parms.owned);  // a block is large: no copy
-                else
-                    link->incoming += parms.owned;
-                if (parms.flags & flag_end) {
-                    std::string message = std::move(link->incoming);
-                    link->incoming.clear();
-                    if (!message.empty() && message.back() == '\n') message.pop_back();
+                written.size = length;
+                if (write_parms.flags & flag_end) {
+                    std::string_view message(link->incoming.bytes.get(), link->incoming.size);
+                    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
                     // The instrument drops an unread reply when a new message comes.
                     link->reply.clear();
                     link->reply_pos = 0;
-                    link->device->write_message(message);
+                    link->device->write_in_place(message);
+                    link->incoming.clear();
                 }
             }
             answer(xdr_write_resp, &written);
@@ -460,9 +514,55 @@ void Server::serve(int fd)
             const std::uint32_t word = htonl(declared);
             std::memcpy(out.data() + 4 + length - padded - 4, &word, 4);
         }
-        const std::uint32_t header = htonl(0x80000000u | length);
-        std::memcpy(out.data(), &header, 4);
-        if (!write_all(fd, out.data(), 4 + length)) break;
+        Fault fault = Fault::none;
+        std::size_t keep = 0, split = 0;
+        {
+            std::lock_guard lock(mutex_);
+            std::swap(fault, fault_);
+            keep = fault_keep_;
+            split = record_fragment_;
+        }
+        char* body = out.data() + 4;
+        std::size_t size = length;
+        auto word = [&](std::size_t index, std::uint32_t value) {
+            const std::uint32_t big = htonl(value);
+            std::memcpy(body + 4 * index, &big, 4);
+        };
+        switch (fault) {
+        case Fault::none: break;
+        case Fault::wrong_xid: word(0, call.xid + 1); break;
+        case Fault::not_a_reply: word(1, CALL); break;
+        case Fault::denied:  // xid, REPLY, MSG_DENIED, AUTH_ERROR, AUTH_BADCRED
+            word(2, MSG_DENIED);
+            word(3, AUTH_ERROR);
+            word(4, AUTH_BADCRED);
+            size = 20;
+            break;
+        case Fault::procedure_unavailable:  // xid, REPLY, MSG_ACCEPTED, null verifier, PROC_UNAVAIL
+            word(5, PROC_UNAVAIL);
+            size = 24;
+            break;
+        case Fault::long_verifier: word(4, 1000); break;
+        case Fault::truncated: size = std::min(size, keep); break;
+        case Fault::closed_midway: break;
+        }
+        // The record in fragments of `split` bytes (a last, empty one when it is empty).
+        std::string wire;
+        const std::size_t piece = split > 0 ? split : std::max<std::size_t>(size, 1);
+        std::size_t at = 0;
+        do {
+            const std::size_t n = std::min(piece, size - at);
+            const std::uint32_t mark =
+                htonl(static_cast<std::uint32_t>(n) | (at + n == size ? 0x80000000u : 0));
+            wire.append(reinterpret_cast<const char*>(&mark), 4);
+            wire.append(body + at, n);
+            at += n;
+        } while (at < size);
+        if (fault == Fault::closed_midway) {
+            write_all(fd, wire.data(), std::min(wire.size(), keep + 4));
+            break;
+        }
+        if (!write_all(fd, wire.data(), wire.size())) break;
     }
     for (auto& [lid, link] : links)
         drop_lock(link, lid);

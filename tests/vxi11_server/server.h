@@ -49,6 +49,21 @@ public:
     // The max_recv_size create_link offers (default 16 MiB).
     void set_max_recv_size(unsigned long bytes);
 
+    // How the next reply (to any call) is spoilt, once.
+    enum class Fault {
+        none,
+        wrong_xid,              // answers another call
+        not_a_reply,            // says it is a call
+        denied,                 // MSG_DENIED, an authentication error
+        procedure_unavailable,  // accepted, PROC_UNAVAIL
+        long_verifier,          // a verifier longer than RPC allows
+        truncated,              // the record ends after `keep` bytes (its mark says so)
+        closed_midway,          // `keep` bytes of the record, then the connection closes
+    };
+    void fault_next_reply(Fault fault, std::size_t keep = 0);
+    // Reply records go out in fragments of this many bytes (0: one fragment).
+    void split_reply_records(std::size_t bytes);
+
 private:
     void accept_loop();
     void serve(int fd);
@@ -70,6 +85,9 @@ private:
     unsigned long max_recv_size_ = 16ul << 20;
     std::uint32_t declared_length_ = 0;
     bool declare_length_ = false;
+    Fault fault_ = Fault::none;
+    std::size_t fault_keep_ = 0;
+    std::size_t record_fragment_ = 0;
     // Which link holds each device's lock (by device name).
     std::map<std::string, long> lock_holders_;
 };

@@ -25,11 +25,12 @@ namespace {
 
 // Time for an answer to travel on top of the device's own timeout.
 constexpr ViUInt32 grace_ms = 1000;
-// Buffers of the record stream: large, so that a block crosses in few pieces.
-constexpr u_int stream_buffer = 1u << 20;
+// The most a reply other than device_read's may hold.
+constexpr std::size_t small_results = 1024;
 
 // A write on a connection the peer closed must come back as an error, not
-// end the program: the RPC library writes with plain write().
+// end the program: the RPC library (the port mapper's client) writes with
+// plain write().
 void ignore_broken_pipes()
 {
     static std::once_flag once;
@@ -40,12 +41,39 @@ void ignore_broken_pipes()
     });
 }
 
-timeval to_timeval(ViUInt32 timeout_ms)
+// The arguments of a call in XDR.
+template <class T>
+std::string encoded(bool_t (*routine)(XDR*, T*), T& value, std::size_t room = 64)
 {
-    if (timeout_ms == VI_TMO_INFINITE) return timeval{86400 * 365, 0};
-    const std::uint64_t total = std::uint64_t{timeout_ms} + grace_ms;
-    return timeval{static_cast<time_t>(total / 1000),
-                   static_cast<suseconds_t>(total % 1000 * 1000)};
+    std::string out(room, '\0');
+    XDR xdrs;
+    xdrmem_create(&xdrs, out.data(), static_cast<u_int>(room), XDR_ENCODE);
+    const bool ok = routine(&xdrs, &value);
+    out.resize(ok ? xdr_getpos(&xdrs) : 0);
+    xdr_destroy(&xdrs);
+    return out;
+}
+
+// Results read whole (they are small) and decoded.
+template <class T>
+std::function<bool(RecordReader&)> decoded(bool_t (*routine)(XDR*, T*), T& result)
+{
+    return [routine, &result](RecordReader& reader) {
+        std::string bytes;
+        if (!reader.rest(bytes, small_results)) return false;
+        XDR xdrs;
+        xdrmem_create(&xdrs, bytes.data(), static_cast<u_int>(bytes.size()), XDR_DECODE);
+        const bool ok = routine(&xdrs, &result);
+        xdr_destroy(&xdrs);
+        return ok || reader.malformed("results of " + std::to_string(bytes.size()) +
+                                      " bytes, too few for what the call returns");
+    };
+}
+
+void put_word(std::string& out, std::uint32_t value)
+{
+    const std::uint32_t big = htonl(value);
+    out.append(reinterpret_cast<const char*>(&big), 4);
 }
 
 bool resolve(const std::string& host, sockaddr_in& address)
@@ -162,61 +190,67 @@ ViStatus Link::open(const std::string& host, unsigned port, const std::string& d
     if (port == 0) port = ask_port_mapper(address, deadline);
     if (port == 0) return VI_ERROR_RSRC_NFOUND;
 
-    std::unique_ptr<Link> link(new Link);
-    link->socket_ = connect_within(address, port, deadline);
-    if (link->socket_ < 0) return VI_ERROR_RSRC_NFOUND;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    link->client_ = clnttcp_create(&address, core_program, core_version, &link->socket_,
-                                   stream_buffer, stream_buffer);
-    if (!link->client_) return VI_ERROR_RSRC_NFOUND;
+    const int fd = connect_within(address, port, deadline);
+    if (fd < 0) return VI_ERROR_RSRC_NFOUND;
+    std::unique_ptr<Link> link(new Link(fd));
 
     CreateLinkParms parms;
     parms.client_id = static_cast<long>(::getpid());
     parms.device = device;
     CreateLinkResp response;
     const ViStatus status =
-        link->call(create_link, as_xdrproc(xdr_create_link_parms), &parms,
-                   as_xdrproc(xdr_create_link_resp), &response, ms_left(deadline));
+        link->call(create_link, encoded(xdr_create_link_parms, parms, 64 + device.size()), nullptr,
+                   0, ms_left(deadline), decoded(xdr_create_link_resp, response));
     if (status < VI_SUCCESS) return status == VI_ERROR_TMO ? VI_ERROR_TMO : VI_ERROR_RSRC_NFOUND;
     if (response.error != no_error) return VI_ERROR_RSRC_NFOUND;
     link->lid_ = response.lid;
+    link->linked_ = true;
     link->max_recv_size_ = response.max_recv_size ? response.max_recv_size : 1024;
     out = std::move(link);
     return VI_SUCCESS;
 }
 
+Link::Link(int socket) : socket_(socket), stream_(socket)
+{
+    // Calls of different links and runs do not share numbers.
+    xid_ = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint32_t>(::getpid()) << 16);
+}
+
 Link::~Link()
 {
-    if (client_) {
-        if (!lost_) {
-            // A short courtesy: the host frees the link; a silent one is not waited for.
-            long lid = lid_;
-            DeviceError result;
-            call(destroy_link, as_xdrproc(xdr_link_id), &lid, as_xdrproc(xdr_device_error), &result,
-                 200);
-        }
-        clnt_destroy(client_);
+    if (linked_ && !lost_) {
+        // A short courtesy: the host frees the link; a silent one is not waited for.
+        long lid = lid_;
+        DeviceError result;
+        call(destroy_link, encoded(xdr_link_id, lid), nullptr, 0, 200,
+             decoded(xdr_device_error, result));
     }
     if (socket_ >= 0) ::close(socket_);
 }
 
-ViStatus Link::call(rpcproc_t procedure, xdrproc_t in, void* args, xdrproc_t out, void* result,
-                    ViUInt32 timeout_ms)
+ViStatus Link::call(std::uint32_t procedure, const std::string& args, const char* tail,
+                    std::size_t tail_size, ViUInt32 timeout_ms,
+                    const std::function<bool(RecordReader&)>& results)
 {
     if (lost_) return VI_ERROR_CONN_LOST;
-    const clnt_stat rc = clnt_call(client_, procedure, in, static_cast<char*>(args), out,
-                                   static_cast<char*>(result), to_timeval(timeout_ms));
-    switch (rc) {
-    case RPC_SUCCESS: return VI_SUCCESS;
-    case RPC_TIMEDOUT:
-        // The stream may still carry the late answer: the link is no longer usable.
-        lost_ = true;
-        return VI_ERROR_TMO;
-    case RPC_CANTSEND:
-    case RPC_CANTRECV:
-    case RPC_CANTDECODERES: lost_ = true; return VI_ERROR_CONN_LOST;
-    default: return VI_ERROR_IO;
+    const bool forever = timeout_ms == VI_TMO_INFINITE;
+    stream_.set_deadline(std::chrono::steady_clock::now() +
+                             std::chrono::milliseconds(std::uint64_t{timeout_ms} + grace_ms),
+                         forever);
+    const std::uint32_t xid = ++xid_;
+    RpcFailure failure;
+    if (send_call(stream_, xid, core_program, core_version, procedure, args.data(), args.size(),
+                  tail, tail_size, failure)) {
+        RecordReader reader(stream_, xid, procedure);
+        if (reader.begin_reply() && results(reader) && reader.finish()) return VI_SUCCESS;
+        failure = reader.failure();
     }
+    problem_ = failure.text;
+    // A call given up in mid-record leaves the stream out of step (a late
+    // answer may still come): the link is no longer usable.
+    if (!failure.in_sync) lost_ = true;
+    return failure.status;
 }
 
 ViStatus Link::write(const char* data, std::size_t size, ViUInt32 timeout_ms, std::size_t& written)
@@ -224,15 +258,15 @@ ViStatus Link::write(const char* data, std::size_t size, ViUInt32 timeout_ms, st
     written = 0;
     do {
         const std::size_t piece = std::min<std::size_t>(size - written, max_recv_size_);
-        WriteParms parms;
-        parms.lid = lid_;
-        parms.io_timeout = timeout_ms;
-        parms.data = data + written;
-        parms.size = piece;
-        parms.flags = written + piece == size ? flag_end : 0;
+        std::string args;
+        put_word(args, static_cast<std::uint32_t>(lid_));
+        put_word(args, timeout_ms);
+        put_word(args, 0);  // lock timeout
+        put_word(args, written + piece == size ? flag_end : 0);
+        put_word(args, static_cast<std::uint32_t>(piece));
         WriteResp response;
-        const ViStatus status = call(device_write, as_xdrproc(xdr_write_parms), &parms,
-                                     as_xdrproc(xdr_write_resp), &response, timeout_ms);
+        const ViStatus status = call(device_write, args, data + written, piece, timeout_ms,
+                                     decoded(xdr_write_resp, response));
         if (status < VI_SUCCESS) return status;
         if (response.error != no_error) return status_of_device_error(response.error);
         if (response.size == 0 && piece > 0) return VI_ERROR_IO;
@@ -241,9 +275,10 @@ ViStatus Link::write(const char* data, std::size_t size, ViUInt32 timeout_ms, st
     return VI_SUCCESS;
 }
 
-ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool term_enabled,
-                    char term_char, long& reason)
+ViStatus Link::read(char* data, std::size_t max, ViUInt32 timeout_ms, bool term_enabled,
+                    char term_char, std::size_t& got, long& reason)
 {
+    got = 0;
     reason = 0;
     ReadParms parms;
     parms.lid = lid_;
@@ -251,27 +286,34 @@ ViStatus Link::read(std::string& out, std::size_t max, ViUInt32 timeout_ms, bool
     parms.io_timeout = timeout_ms;
     parms.flags = term_enabled ? flag_termchrset : 0;
     parms.term_char = term_enabled ? term_char : 0;
-    ReadResp response;
-    response.limit = max;  // a reply claiming more is refused before it is allocated
-    const ViStatus status = call(device_read, as_xdrproc(xdr_read_parms), &parms,
-                                 as_xdrproc(xdr_read_resp), &response, timeout_ms);
+    std::uint32_t error = 0, why = 0, length = 0;
+    const ViStatus status = call(
+        device_read, encoded(xdr_read_parms, parms), nullptr, 0, timeout_ms,
+        [&](RecordReader& reader) {
+            if (!reader.u32(error) || !reader.u32(why) || !reader.u32(length)) return false;
+            // Refused before a byte of it is read: the caller's buffer holds max.
+            if (length > max)
+                return reader.malformed("the reply claims " + std::to_string(length) +
+                                        " bytes where " + std::to_string(max) + " were asked for");
+            return reader.bytes(data, length) && reader.skip((4 - length % 4) % 4);
+        });
     if (status < VI_SUCCESS) return status;
-    if (response.error != no_error) return status_of_device_error(response.error);
-    if (response.data.size() > max) return VI_ERROR_IO;
-    out = std::move(response.data);
-    reason = response.reason;
+    const auto device_error = static_cast<std::int32_t>(error);
+    if (device_error != no_error) return status_of_device_error(device_error);
+    got = length;
+    reason = static_cast<std::int32_t>(why);
     return VI_SUCCESS;
 }
 
 // device_clear and device_trigger: the generic parameters in, an error out.
-ViStatus Link::generic(rpcproc_t procedure, ViUInt32 timeout_ms)
+ViStatus Link::generic(std::uint32_t procedure, ViUInt32 timeout_ms)
 {
     GenericParms parms;
     parms.lid = lid_;
     parms.io_timeout = timeout_ms;
     DeviceError response;
-    const ViStatus status = call(procedure, as_xdrproc(xdr_generic_parms), &parms,
-                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
+    const ViStatus status = call(procedure, encoded(xdr_generic_parms, parms), nullptr, 0,
+                                 timeout_ms, decoded(xdr_device_error, response));
     if (status < VI_SUCCESS) return status;
     return status_of_device_error(response.error);
 }
@@ -284,8 +326,8 @@ ViStatus Link::read_stb(ViUInt32 timeout_ms, ViUInt16& stb)
     parms.lid = lid_;
     parms.io_timeout = timeout_ms;
     ReadStbResp response;
-    const ViStatus status = call(device_readstb, as_xdrproc(xdr_generic_parms), &parms,
-                                 as_xdrproc(xdr_read_stb_resp), &response, timeout_ms);
+    const ViStatus status = call(device_readstb, encoded(xdr_generic_parms, parms), nullptr, 0,
+                                 timeout_ms, decoded(xdr_read_stb_resp, response));
     if (status < VI_SUCCESS) return status;
     if (response.error != no_error) return status_of_device_error(response.error);
     stb = response.stb;
@@ -301,8 +343,8 @@ ViStatus Link::lock(ViUInt32 lock_timeout_ms)
     parms.flags = lock_timeout_ms > 0 ? flag_waitlock : 0;
     parms.lock_timeout = lock_timeout_ms;
     DeviceError response;
-    const ViStatus status = call(device_lock, as_xdrproc(xdr_lock_parms), &parms,
-                                 as_xdrproc(xdr_device_error), &response, lock_timeout_ms);
+    const ViStatus status = call(device_lock, encoded(xdr_lock_parms, parms), nullptr, 0,
+                                 lock_timeout_ms, decoded(xdr_device_error, response));
     if (status < VI_SUCCESS) return status;
     // Another link keeps the lock past the wait: the lock was not had in time.
     if (response.error == device_locked) return VI_ERROR_TMO;
@@ -313,8 +355,8 @@ ViStatus Link::unlock(ViUInt32 timeout_ms)
 {
     long lid = lid_;
     DeviceError response;
-    const ViStatus status = call(device_unlock, as_xdrproc(xdr_link_id), &lid,
-                                 as_xdrproc(xdr_device_error), &response, timeout_ms);
+    const ViStatus status = call(device_unlock, encoded(xdr_link_id, lid), nullptr, 0, timeout_ms,
+                                 decoded(xdr_device_error, response));
     if (status < VI_SUCCESS) return status;
     if (response.error == no_lock_held) return VI_ERROR_SESN_NLOCKED;
     return status_of_device_error(response.error);

@@ -10,7 +10,6 @@
 #include "vxi11.h"
 
 #include <chrono>
-#include <cstring>
 
 namespace visa::detail {
 namespace {
@@ -72,7 +71,6 @@ public:
             if (closed()) return VI_ERROR_INV_OBJECT;
             // A device may answer in several pieces, each without a reason
             // bit: ask again for the rest until an end condition holds.
-            std::string piece;
             ViStatus result = VI_SUCCESS;
             for (;;) {
                 ViUInt32 left = VI_TMO_INFINITE;
@@ -82,11 +80,11 @@ public:
                     left = static_cast<ViUInt32>(std::max<long long>(ms.count(), 0));
                 }
                 long reason = 0;
-                result = link_->read(piece, count - total, left, end.on_char,
-                                     static_cast<char>(end.term_char), reason);
+                std::size_t piece = 0;
+                result = link_->read(reinterpret_cast<char*>(buffer) + total, count - total, left,
+                                     end.on_char, static_cast<char>(end.term_char), piece, reason);
                 if (result < VI_SUCCESS) break;
-                std::memcpy(buffer + total, piece.data(), piece.size());
-                total += piece.size();
+                total += piece;
                 if (reason & visa::vxi11::reason_end) {
                     result = VI_SUCCESS;
                     break;
