@@ -174,9 +174,11 @@ SettingsApply run_panel_steps(int panel, const std::vector<Bindings>& rows,
     for (const Bindings r : rows)
         show_settings(panel, r);
     const int errorsBefore = errors_reported();
-    for (const PanelStep& step : steps)
+    for (const PanelStep& step : steps) {
         step.callback(panel, step.control, step.event, nullptr, 0, 0);
-    return errors_reported() == errorsBefore ? SettingsApply::Done : SettingsApply::CallFailed;
+        if (errors_reported() != errorsBefore) return SettingsApply::CallFailed;
+    }
+    return SettingsApply::Done;
 }
 
 SettingsApply apply_unshown(int resource, int* handle, const std::vector<Bindings>& rows,

@@ -116,8 +116,8 @@ struct PanelStep {
     int event;
     CtrlCallbackPtr callback;
 };
-// Shows `rows` in the controls of `panel`, then runs `steps` in order;
-// Done, or CallFailed when a driver call reported an error.
+// Shows `rows` in the controls of `panel`, then runs `steps` in order up to
+// the first that reports an error: Done, or CallFailed.
 SettingsApply run_panel_steps(int panel, const std::vector<Bindings>& rows,
                               const std::vector<PanelStep>& steps);
 // The same for a panel whose apply is a callback of its own (or whose

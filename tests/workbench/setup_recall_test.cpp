@@ -161,6 +161,7 @@ TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSentForIt)
                                                 {{"freq", ViReal64{2e6}},
                                                  {"FM_deviation", ViReal64{250000}},
                                                  {"dc_level", ViReal64{2}},
+                                                 {"AM_percent", ViInt16{70}},
                                                  {"half_phase", ViReal64{30}}}}));
     auto gen = add_generator("7468");
     std::vector<std::string> calls;
@@ -178,14 +179,18 @@ TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSentForIt)
                                 "  Output and main panel: format mode\n"
                                 "  Standard waveforms: dc_level\n"));
     EXPECT_THAT(text, HasSubstr("  freq: 1000000 \u2192 2000000\n"));
-    // Only the frequency goes out (the parameters panel's calls), then the
-    // standard waveform it runs in is selected again.
+    // The frequency (the parameters panel's calls) and the older models' AM
+    // row (depth and frequency, no modulation type) go out, then the standard
+    // waveform it runs in is selected again.
     for (const std::string& call : calls) {
         EXPECT_THAT(call, Not(HasSubstr("FM"))) << call;
         EXPECT_THAT(call, Not(HasSubstr("half"))) << call;
         EXPECT_THAT(call, Not(HasSubstr("format"))) << call;
+        EXPECT_THAT(call, Not(HasSubstr("modulation_type"))) << call;
     }
     EXPECT_THAT(calls, testing::Contains("kx7468k_set_frequency"));
+    EXPECT_THAT(calls, testing::Contains("kx7468k_amplitude_modulation"));
+    EXPECT_EQ(gen->channel(1).am_depth, 70);
     EXPECT_DOUBLE_EQ(gen->channel(1).frequency, 2e6);
     EXPECT_DOUBLE_EQ(gen->channel(1).half_phase, 0);
     EXPECT_EQ(gen->state().format_mode, 0);
