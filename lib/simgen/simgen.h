@@ -44,6 +44,8 @@ struct HopTable {
     bool variable = false;
     std::vector<double> values;
     std::vector<double> dwell_times;
+
+    bool operator==(const HopTable&) const = default;
 };
 
 // Output and standard waveform settings of one channel (names follow the
@@ -130,6 +132,8 @@ struct ChannelState {
     int sweep_step = 20;
     double sweep_time = 0.001;
     double sweep_start = 10e3, sweep_stop = 1e6, sweep_raster = 1e6, sweep_marker = 505e3;
+
+    bool operator==(const ChannelState&) const = default;
 };
 
 // Settings of the instrument as a whole.
@@ -141,6 +145,8 @@ struct InstrumentState {
     int ttlt0 = 0, ttlt1 = 0, ttlt2 = 0, ttlt3 = 0, ttlt4 = 0, ttlt5 = 0, ttlt6 = 0, ttlt7 = 0;
     int eclt0 = 0, eclt1 = 0;
     int service_request_enable = 0;  // *SRE
+
+    bool operator==(const InstrumentState&) const = default;
 };
 
 // Waveform memory of one channel: segments of 16-bit sample points, kept as
@@ -148,6 +154,8 @@ struct InstrumentState {
 struct WaveformMemory {
     std::map<int, std::vector<std::uint16_t>> segments;  // by number, 1-based
     int selected = 1;                                    // TRAC:SEL, what TRAC:DATA reaches
+
+    bool operator==(const WaveformMemory&) const = default;
 };
 
 // Sequences of one channel: each a list of steps playing a segment.  The
@@ -164,12 +172,16 @@ struct SequenceTable {
     int selected = 1;      // SEQ:SEL, the active sequence: downloads and SEQ:DEL 0 reach it
     int advance_mode = 0;  // SEQ:ADV: 0 automatic, 1 stepped, 2 single, 3 per step
     int sync_type = 0;     // SEQ:SYNC: 0 a pulse at each step, 1 at the end of the sequence
+
+    bool operator==(const SequenceTable&) const = default;
 };
 
 struct State : InstrumentState {
     std::vector<ChannelState> channels;    // one or two
     std::vector<WaveformMemory> memory;    // per channel
     std::vector<SequenceTable> sequences;  // per channel
+
+    bool operator==(const State&) const = default;
 };
 
 class Generator : public visa::sim::Device {

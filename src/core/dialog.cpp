@@ -7,6 +7,7 @@
 #include "report_error.h"
 #include "userint.h"
 
+#include <map>
 #include <string>
 
 namespace {
@@ -147,6 +148,51 @@ SettingsApply apply_settings(const DialogPanel& dialog)
     if (dialog.store == StoreRule::Always || !fileName.empty()) store_entered(dialog.rows, entered);
     if (dialog.record) dialog.record(in);
     return errors_reported() == errorsBefore ? SettingsApply::Done : SettingsApply::CallFailed;
+}
+
+namespace {
+
+std::map<int, const DialogPanel*>& dialogs()
+{
+    static std::map<int, const DialogPanel*> byResource;
+    return byResource;
+}
+
+}  // namespace
+
+void register_dialog(const DialogPanel& dialog) { dialogs()[dialog.resource] = &dialog; }
+
+const DialogPanel* registered_dialog(int resource)
+{
+    const auto it = dialogs().find(resource);
+    return it == dialogs().end() ? nullptr : it->second;
+}
+
+SettingsApply run_panel_steps(int panel, const std::vector<Bindings>& rows,
+                              const std::vector<PanelStep>& steps)
+{
+    for (const Bindings r : rows)
+        show_settings(panel, r);
+    const int errorsBefore = errors_reported();
+    for (const PanelStep& step : steps) {
+        step.callback(panel, step.control, step.event, nullptr, 0, 0);
+        if (errors_reported() != errorsBefore) return SettingsApply::CallFailed;
+    }
+    return SettingsApply::Done;
+}
+
+SettingsApply apply_unshown(int resource, int* handle, const std::vector<Bindings>& rows,
+                            void (*show)(int panel), const std::vector<PanelStep>& steps)
+{
+    const int panel = LoadPanel(0, PANEL_FILE, resource);
+    if (panel < 0) return SettingsApply::Refused;
+    *handle = panel;
+    for (const Bindings r : rows)
+        show_settings(panel, r);
+    if (show) show(panel);
+    const SettingsApply result = run_panel_steps(panel, {}, steps);
+    DiscardPanel(panel);
+    return result;
 }
 
 void say_done(int panel, int parent, const std::string& text)

@@ -17,9 +17,11 @@
 #pragma once
 
 #include "binding.h"
+#include "callback.h"
 #include "file_names.h"
 
 #include <string>
+#include <vector>
 
 // When the busy cursor goes off in an apply: after the driver calls, at the
 // end, or both.  (Reports inside the calls follow check()'s rule.)
@@ -98,6 +100,32 @@ int apply_dialog(const DialogPanel& dialog, int panel, int event);
 // dimming): there is no panel.
 enum class SettingsApply { Done, Refused, CallFailed };
 SettingsApply apply_settings(const DialogPanel& dialog);
+
+// Panels whose apply can run from the settings, found by their resource
+// (a recalled setup programs the generator through them):
+//   FP_REGISTER_DIALOG(sine, SINE_PANEL);
+void register_dialog(const DialogPanel& dialog);
+const DialogPanel* registered_dialog(int resource);
+#define FP_REGISTER_DIALOG(tag, dialog) \
+    [[maybe_unused]] static const bool tag##_dialog_registered = (register_dialog(dialog), true)
+
+// One event of a panel's own callback, as the operator's commit or switch
+// would give it.
+struct PanelStep {
+    int control;
+    int event;
+    CtrlCallbackPtr callback;
+};
+// Shows `rows` in the controls of `panel`, then runs `steps` in order up to
+// the first that reports an error: Done, or CallFailed.
+SettingsApply run_panel_steps(int panel, const std::vector<Bindings>& rows,
+                              const std::vector<PanelStep>& steps);
+// The same for a panel whose apply is a callback of its own (or whose
+// switches act at once): it is loaded into *handle but not shown, its
+// `show` runs after the rows, then the steps; then it is discarded.  A
+// panel that could not be loaded gives Refused.
+SettingsApply apply_unshown(int resource, int* handle, const std::vector<Bindings>& rows,
+                            void (*show)(int panel), const std::vector<PanelStep>& steps);
 
 // Says `text` in the status lines of `panel` and of `parent`, the panel it
 // dims.

@@ -6,13 +6,17 @@
 #include "kx7468k.h"
 #include "main_panel.h"
 #include "menubar.h"
+#include "model_limits.h"
 #include "setup_file.h"
+#include "setup_program.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 namespace fp::workbench {
 
@@ -50,6 +54,7 @@ bool is_file_name(const char* setting)
 struct Plan {
     std::vector<std::pair<const SettingRow*, SettingValue>> apply;  // in the table's order
     std::vector<std::string> changes;                               // "name: now → file"
+    std::set<std::string> changed;                                  // their names
     std::map<std::string, std::vector<std::string>> lacking;        // group -> settings
     std::vector<std::string> missingFiles;                          // "name: path"
     std::set<std::string> skippedGroups;
@@ -57,6 +62,50 @@ struct Plan {
     bool formatMode = false;              // the file's format mode is taken
     ViInt16 fileFormat = 0;
 };
+
+// Frequencies, sample clocks and segments against what the
+// driver's model table gives this model.
+void check_model_ranges(const std::string& model, const std::map<std::string, SettingValue>& file,
+                        std::vector<std::string>& outOfRange)
+{
+    const auto limits = kx7468k::model_limits(model);
+    if (!limits) return;
+    struct Range {
+        const char* name;
+        double lo, hi;
+        const char* what;
+    };
+    const Range ranges[] = {
+        {"freq", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"carrier_frequency", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"ARB_carrier_frequency", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"sweep_start_freq", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"sweep_stop_freq", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"sweep_marker", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"FM_marker", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"FSK_shift_freq", limits->min_frequency, limits->max_frequency, "frequencies"},
+        {"sclock", 0, limits->max_sample_clock, "sample clocks"},
+        {"sweep_sclock", 0, limits->max_sample_clock, "sample clocks"},
+        {"3D_raster", 0, limits->max_sample_clock, "sample clocks"},
+        {"segment_number", 1, static_cast<double>(limits->segments), "segments"},
+    };
+    for (const Range& r : ranges) {
+        const auto it = file.find(r.name);
+        if (it == file.end() || model_lacks(model, r.name)) continue;
+        const double v = std::visit(
+            [](const auto& x) -> double {
+                if constexpr (std::is_arithmetic_v<std::decay_t<decltype(x)>>)
+                    return static_cast<double>(x);
+                else
+                    return 0.0;
+            },
+            it->second);
+        if (v < r.lo || v > r.hi)
+            outOfRange.push_back(std::string(r.name) + " " + value_text(it->second) + ": " +
+                                 r.what + " of the " + model + " are " +
+                                 value_text(ViReal64{r.lo}) + " to " + value_text(ViReal64{r.hi}));
+    }
+}
 
 Plan plan_recall(const Setup& setup)
 {
@@ -84,10 +133,12 @@ Plan plan_recall(const Setup& setup)
             continue;
         }
         if (plan.skippedGroups.count(row.group)) continue;
-        if (value_of(row.setting) != it->second)
+        if (value_of(row.setting) != it->second) {
+            plan.changed.insert(row.name);
             plan.changes.push_back(std::string(row.name) + ": " +
                                    value_text(value_of(row.setting)) + " \u2192 " +
                                    value_text(it->second));
+        }
         plan.apply.emplace_back(&row, it->second);
     }
     // Codes the main panel's lists hold, and what the model offers of them.
@@ -106,6 +157,7 @@ Plan plan_recall(const Setup& setup)
     code("function_mode", 0, 7, 3, "function modes");
     code("waveform", 1, 9, 9, "standard waveforms");
     code("modulation_type", 0, 10, 1, "modulation types");
+    check_model_ranges(model, fromFile, plan.outOfRange);
     if (older) {
         if (setup.formatMode != 0) plan.lacking["Output and main panel"].push_back("format mode");
     } else {
@@ -218,19 +270,31 @@ void recall_setup_item(int, int, void*, int)
         MessagePopup(RECALL_TITLE, summary.c_str());
         return;
     }
-    if (!demo_mode) {
-        // The settings go to a generator only through the panels' own calls,
-        // which a recall does not make yet: say so rather than half-program it.
-        error_popup(summary + "\nA connected generator is programmed from its panels; recalling a "
-                              "setup into it is not available. Nothing was sent.");
-        return;
-    }
     userint::next_popup_tone(userint::PopupTone::Destructive);
     if (ConfirmPopup(RECALL_TITLE, (summary + "\nRecall these settings?").c_str()) != 1) return;
-    recall_in_memory(plan);
-    set_values_main_panel();
+    const std::string done = std::string("Setup recalled from ") + path;
+    if (demo_mode) {
+        recall_in_memory(plan);
+        set_values_main_panel();
+        SetCtrlVal(main_panel, MAIN_FORMAT_MODE, current_format_mode);
+        SetPanelStatusLine(main_panel, done.c_str());
+        return;
+    }
+    // The generator is programmed through the panels' applies, which take
+    // the settings: the file's values are stored first.
+    const bool formatChanges = plan.formatMode && plan.fileFormat != current_format_mode;
+    const ProgramOutcome outcome =
+        program_recalled_setup(plan.changed, formatChanges, plan.fileFormat, [&plan] {
+            for (const auto& [row, value] : plan.apply)
+                store(row->setting, value);
+        });
     SetCtrlVal(main_panel, MAIN_FORMAT_MODE, current_format_mode);
-    SetPanelStatusLine(main_panel, (std::string("Setup recalled from ") + path).c_str());
+    if (!outcome.failed.empty()) {
+        SetPanelStatusLine(main_panel, "");
+        error_popup(describe_outcome(outcome));
+        return;
+    }
+    SetPanelStatusLine(main_panel, done.c_str());
 }
 
 }  // namespace fp::workbench

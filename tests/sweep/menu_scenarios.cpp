@@ -2,6 +2,9 @@
 // controls.
 #include "sweep.h"
 
+#include "setup_file.h"
+
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -28,6 +31,25 @@ const RegisterScenarios menu_scenarios{
              .choose_menu(MAIN, "File", "Recall setup\u2026")
              .choose_file(file)
              .dismiss();
+         s.quit();
+     }},
+    {"menu: recall a setup into the generator",
+     [](Stage& s) {
+         s.add_generator("7468K");
+         const std::string file =
+             "/tmp/kx7468fp-sweep-recall-" + std::to_string(::getpid()) + ".json";
+         // Several subsystems and a mode to select again at the end.
+         std::ofstream(file) << fp::workbench::write_setup({"7468K",
+                                                            "3.17",
+                                                            0,
+                                                            1,
+                                                            {{"freq", ViReal64{2e6}},
+                                                             {"sync_position", ViInt32{5}},
+                                                             {"half_phase", ViReal64{30}},
+                                                             {"FM_deviation", ViReal64{2e5}},
+                                                             {"function_mode", ViInt16{4}},
+                                                             {"modulation_type", ViInt16{2}}}});
+         s.op().choose_menu(MAIN, "File", "Recall setup\u2026").choose_file(file).answer(true);
          s.quit();
      }},
     {"menu: operating guide",

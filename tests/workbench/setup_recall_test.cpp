@@ -7,8 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace fp_test;
 using testing::HasSubstr;
@@ -149,7 +152,7 @@ TEST_F(SetupRecallTest, MissingDataFileIsNamedAndItsSubsystemSkipped)
     EXPECT_THAT(popups().back().text, Not(HasSubstr("FM_deviation")));
 }
 
-TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSent)
+TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSentForIt)
 {
     write("k.json", fp::workbench::write_setup({"7468K",
                                                 "3.17",
@@ -158,13 +161,15 @@ TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSent)
                                                 {{"freq", ViReal64{2e6}},
                                                  {"FM_deviation", ViReal64{250000}},
                                                  {"dc_level", ViReal64{2}},
+                                                 {"AM_percent", ViInt16{70}},
                                                  {"half_phase", ViReal64{30}}}}));
-    add_generator("7468");
+    auto gen = add_generator("7468");
+    std::vector<std::string> calls;
     op().call([&] { mark(); })
         .choose_menu(MAIN, "File", "Recall setup\u2026")
         .choose_file(path("k.json"))
-        .dismiss()
-        .call([&] { EXPECT_TRUE(names_since_mark().empty()); })
+        .answer(true)
+        .call([&] { calls = names_since_mark(); })
         .press(MAIN, "MAIN_QUIT");
     ASSERT_EQ(run_program(), 0);
     const std::string text = popups().back().text;
@@ -174,7 +179,21 @@ TEST_F(SetupRecallTest, OlderModelIsToldWhatItLacksAndNothingIsSent)
                                 "  Output and main panel: format mode\n"
                                 "  Standard waveforms: dc_level\n"));
     EXPECT_THAT(text, HasSubstr("  freq: 1000000 \u2192 2000000\n"));
-    EXPECT_THAT(text, HasSubstr("Nothing was sent."));
+    // The frequency (the parameters panel's calls) and the older models' AM
+    // row (depth and frequency, no modulation type) go out, then the standard
+    // waveform it runs in is selected again.
+    for (const std::string& call : calls) {
+        EXPECT_THAT(call, Not(HasSubstr("FM"))) << call;
+        EXPECT_THAT(call, Not(HasSubstr("half"))) << call;
+        EXPECT_THAT(call, Not(HasSubstr("format"))) << call;
+        EXPECT_THAT(call, Not(HasSubstr("modulation_type"))) << call;
+    }
+    EXPECT_THAT(calls, testing::Contains("kx7468k_set_frequency"));
+    EXPECT_THAT(calls, testing::Contains("kx7468k_amplitude_modulation"));
+    EXPECT_EQ(gen->channel(1).am_depth, 70);
+    EXPECT_DOUBLE_EQ(gen->channel(1).frequency, 2e6);
+    EXPECT_DOUBLE_EQ(gen->channel(1).half_phase, 0);
+    EXPECT_EQ(gen->state().format_mode, 0);
 }
 
 TEST_F(SetupRecallTest, CodesTheModelCannotTakeAreNamedBeforeAnythingChanges)
@@ -198,6 +217,181 @@ TEST_F(SetupRecallTest, CodesTheModelCannotTakeAreNamedBeforeAnythingChanges)
                                         "  function_mode 9: function modes are 0 to 7\n"
                                         "  modulation_type 11: modulation types are 0 to 10\n"
                                         "\nNothing was changed.");
+}
+
+// A waveform file the setup names, as the arbitrary panel sends it.
+constexpr int WAVE_POINTS = 32;
+
+TEST_F(SetupRecallTest, ConnectedSaveThenRecallOnAFreshGeneratorGivesEqualStates)
+{
+    {
+        std::ofstream wave(dir / "wave.asc");
+        for (int i = 0; i < WAVE_POINTS; ++i)
+            wave << (i % 8) / 8.0 - 0.5 << "\n";
+    }
+    // Every subsystem: the file names one setting or more of each.
+    using fp::workbench::Setup;
+    const Setup start{"7468K",
+                      "Demo",
+                      1,
+                      1,
+                      {{"freq", ViReal64{2.5e6}},
+                       {"ampl", ViReal64{2}},
+                       {"filter_type", ViInt16{1}},
+                       {"output_state", ViInt16{1}},
+                       {"sine_phase", ViInt16{90}},
+                       {"square_dcycle", ViInt16{30}},
+                       {"sync_position", ViInt32{7}},
+                       {"sync_state", ViInt32{1}},
+                       {"trigger_mode", ViInt16{3}},
+                       {"burst_count", ViInt32{9}},
+                       {"TTLT3_state", ViInt16{1}},
+                       {"sweep_stop_freq", ViReal64{2e6}},
+                       {"segment_number", ViInt16{2}},
+                       {"ascii_num_points", ViInt32{WAVE_POINTS}},
+                       {"ascii_filename", (dir / "wave.asc").string()},
+                       {"coarse_phase", ViReal64{20}},
+                       {"seq_advance_mode", ViInt16{1}},
+                       {"half_phase", ViReal64{45}},
+                       {"dpulse_period", ViReal64{0.02}},
+                       {"counter_gate_time", ViReal64{0.1}},
+                       {"carrier_frequency", ViReal64{3e6}},
+                       {"AM_percent", ViInt16{80}},
+                       {"ARB_AM_percent", ViInt16{60}},
+                       {"FM_deviation", ViReal64{2e5}},
+                       {"FSK_baud", ViReal64{2e4}},
+                       {"ASK_baud", ViReal64{3e4}},
+                       {"PSK_rate", ViReal64{5000}},
+                       {"FHOP_dwell_time", ViReal64{1e-6}},
+                       {"AHOP_dwell_time", ViReal64{2e-6}},
+                       {"3D_raster", ViReal64{2e6}},
+                       {"function_mode", ViInt16{4}},
+                       {"modulation_type", ViInt16{2}}}};
+    write("start.json", fp::workbench::write_setup(start));
+
+    // The first generator is set up by a recall and saved from.
+    fresh();
+    auto first = add_generator("7468K");
+    std::map<std::string, fp::workbench::SettingValue> saved;
+    op().choose_menu(MAIN, "File", "Recall setup\u2026")
+        .choose_file(path("start.json"))
+        .answer(true)
+        .choose_menu(MAIN, "File", "Save setup\u2026")
+        .choose_file(path("bench.json"))
+        .call([&] { saved = settings_now(); })
+        .press(MAIN, "MAIN_QUIT");
+    ASSERT_EQ(run_program(), 0);
+    // The confirmation, then the save's file choice: no report of a failure.
+    for (const auto& p : popups())
+        EXPECT_NE(p.kind, Kind::Message) << p.title << ": " << p.text;
+    const simgen::State set = first->state();
+    const simgen::ChannelState& c = set.channels.at(0);
+    // The file reached every subsystem of the first generator.
+    EXPECT_EQ(set.format_mode, 1);
+    EXPECT_EQ(c.function_mode, 4);
+    EXPECT_EQ(c.modulation_type, 2);
+    EXPECT_EQ(c.output, 1);
+    EXPECT_EQ(c.filter, 1);
+    EXPECT_EQ(c.sine_phase, 90);
+    EXPECT_EQ(c.square_dcycle, 30);
+    EXPECT_EQ(c.sync_position, 7);
+    EXPECT_EQ(c.sync_state, 1);
+    EXPECT_EQ(c.run_mode, 3);
+    EXPECT_EQ(c.burst_count, 9);
+    EXPECT_EQ(set.ttlt3, 1);
+    EXPECT_DOUBLE_EQ(c.sweep_stop, 2e6);
+    EXPECT_EQ(set.memory.at(0).segments.count(2), 1u);
+    EXPECT_DOUBLE_EQ(c.pll_phase, 20);
+    EXPECT_DOUBLE_EQ(c.half_phase, 45);
+    EXPECT_DOUBLE_EQ(c.dpulse_period, 0.02);
+    EXPECT_DOUBLE_EQ(c.counter_gate_time, 0.1);
+    EXPECT_DOUBLE_EQ(c.carrier_frequency, 3e6);
+    EXPECT_EQ(c.am_depth, 80);
+    EXPECT_DOUBLE_EQ(c.fm_deviation, 2e5);
+    EXPECT_DOUBLE_EQ(c.fsk_baud, 2e4);
+    EXPECT_DOUBLE_EQ(c.ask_baud, 3e4);
+    EXPECT_DOUBLE_EQ(c.psk_rate, 5000);
+    EXPECT_DOUBLE_EQ(c.fhop_dwell_time, 1e-6);
+    EXPECT_DOUBLE_EQ(c.ahop_dwell_time, 2e-6);
+    EXPECT_DOUBLE_EQ(c.mod3d_sample_rate, 2e6);
+
+    fresh();
+    auto second = add_generator("7468K");
+    op().call([&] { EXPECT_NE(second->state(), set); })
+        .choose_menu(MAIN, "File", "Recall setup\u2026")
+        .choose_file(path("bench.json"))
+        .answer(true)
+        .call([&] { EXPECT_EQ(settings_now(), saved); })
+        .press(MAIN, "MAIN_QUIT");
+    ASSERT_EQ(run_program(), 0);
+    EXPECT_TRUE(second->state() == set);
+    EXPECT_EQ(second->error_queue(), first->error_queue());
+    for (const auto& p : popups())
+        EXPECT_NE(p.kind, Kind::Message) << p.title << ": " << p.text;
+}
+
+TEST_F(SetupRecallTest, ACallFailingPartWayTellsWhatWasAppliedAndWhatWasNot)
+{
+    write("part.json", fp::workbench::write_setup({"7468K",
+                                                   "Demo",
+                                                   0,
+                                                   1,
+                                                   {{"freq", ViReal64{2e6}},
+                                                    {"sync_position", ViInt32{7}},
+                                                    {"half_phase", ViReal64{30}}}}));
+    auto gen = add_generator("7468K");
+    std::vector<std::string> calls;
+    op().call([&] {
+            driver().fail("kx7468k_output_sync_setup", VI_ERROR_TMO, 1);
+            mark();
+        })
+        .choose_menu(MAIN, "File", "Recall setup\u2026")
+        .choose_file(path("part.json"))
+        .answer(true)
+        .dismiss()  // the failed call's own report
+        .dismiss()  // what was applied and what was not
+        .call([&] { calls = names_since_mark(); })
+        .press(MAIN, "MAIN_QUIT");
+    ASSERT_EQ(run_program(), 0);
+    ASSERT_GE(popups().size(), 2u);
+    EXPECT_EQ(popups()[popups().size() - 2].title, "Set SYNC Position & Width Error");
+    EXPECT_EQ(popups().back().title, "Recall Setup");
+    EXPECT_THAT(popups().back().text,
+                HasSubstr("The recall stopped at Sync output: a call failed or its values were "
+                          "refused (told before). Nothing was retried.\n\n"
+                          "Applied:\n  Frequency, amplitude and offset\n\n"
+                          "Not applied:\n  Half cycle\n  Function mode and waveform\n"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kx7468k_output_sync_setup"), 1);
+    for (const std::string& call : calls)
+        EXPECT_THAT(call, Not(HasSubstr("half_cycle"))) << call;
+    EXPECT_DOUBLE_EQ(gen->channel(1).frequency, 2e6);
+    EXPECT_DOUBLE_EQ(gen->channel(1).half_phase, 0);
+}
+
+TEST_F(SetupRecallTest, ValuesOutsideThisModelsRangesAreNamedBeforeAnythingIsSent)
+{
+    write("far.json", fp::workbench::write_setup({"7468K",
+                                                  "Demo",
+                                                  0,
+                                                  1,
+                                                  {{"freq", ViReal64{5e9}},
+                                                   {"segment_number", ViInt16{30000}},
+                                                   {"ampl", ViReal64{2}}}}));
+    add_generator("7468K");
+    std::vector<std::string> calls;
+    op().call([&] { mark(); })
+        .choose_menu(MAIN, "File", "Recall setup\u2026")
+        .choose_file(path("far.json"))
+        .dismiss()
+        .call([&] { calls = names_since_mark(); })
+        .press(MAIN, "MAIN_QUIT");
+    ASSERT_EQ(run_program(), 0);
+    EXPECT_TRUE(calls.empty()) << testing::PrintToString(calls);
+    EXPECT_THAT(popups().back().text, HasSubstr("holds values this 7468K cannot take:\n  freq "
+                                                "5000000000: frequencies of the 7468K are "));
+    EXPECT_THAT(popups().back().text,
+                HasSubstr("\n  segment_number 30000: segments of the 7468K are 1 to "));
+    EXPECT_THAT(popups().back().text, HasSubstr("Nothing was changed."));
 }
 
 TEST_F(SetupRecallTest, CancelledFileChoicesDoNothing)

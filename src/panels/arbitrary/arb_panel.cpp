@@ -159,6 +159,8 @@ const DialogPanel DELETE_SEGMENTS_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(arbitrary, ARBITRARY_PANEL);
+
 int user() { return open_dialog(ARBITRARY_PANEL); }
 
 FP_REGISTER_PANEL_OPENER(arbitrary, FUNCTION_MODE_LIST, ARBITRARY_MODE, user);

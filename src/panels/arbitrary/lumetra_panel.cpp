@@ -100,6 +100,8 @@ const DialogPanel LUMETRA_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(lumetra, LUMETRA_PANEL);
+
 int lumetra_file_support(FP_CALLBACK_ARGS)
 {
     return open_dialog_on_commit(LUMETRA_PANEL, panel, event, true, true);

@@ -158,6 +158,10 @@ const DialogPanel MOD3D_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(fhop, FHOP_PANEL);
+FP_REGISTER_DIALOG(ahop, AHOP_PANEL);
+FP_REGISTER_DIALOG(mod3d, MOD3D_PANEL);
+
 // ---------------------------------------------------------------------------
 
 int modulation_FHOP() { return open_dialog(FHOP_PANEL); }

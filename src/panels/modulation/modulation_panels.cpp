@@ -352,6 +352,15 @@ const DialogPanel PSK_PANEL = typed_panel<PSK_KIND>(PSK, keep_displaying_PSK, PS
 
 // ---------------------------------------------------------------------------
 
+FP_REGISTER_DIALOG(modulation_off, OFF_PANEL);
+FP_REGISTER_DIALOG(arb_am, ARB_AM_PANEL);
+FP_REGISTER_DIALOG(fm, FM_PANEL);
+FP_REGISTER_DIALOG(fsk, FSK_PANEL);
+FP_REGISTER_DIALOG(ask, ASK_PANEL);
+FP_REGISTER_DIALOG(psk, PSK_PANEL);
+
+const DialogPanel& am_dialog() { return is_older_model() ? AM_OLDER_PANEL : AM_PANEL; }
+
 int modulation_off() { return open_dialog(OFF_PANEL); }
 int amplitude_mod_panel() { return open_dialog(AM_PANEL); }
 int arb_amplitude_mod_panel() { return open_dialog(ARB_AM_PANEL); }
@@ -361,10 +370,7 @@ int modulation_ASK() { return open_dialog(ASK_PANEL); }
 int modulation_PSK() { return open_dialog(PSK_PANEL); }
 
 int apply_off_panel(FP_CALLBACK_ARGS) { return apply_dialog(OFF_PANEL, panel, event); }
-int amp_modulation(FP_CALLBACK_ARGS)
-{
-    return apply_dialog(is_older_model() ? AM_OLDER_PANEL : AM_PANEL, panel, event);
-}
+int amp_modulation(FP_CALLBACK_ARGS) { return apply_dialog(am_dialog(), panel, event); }
 int arb_amp_modulation(FP_CALLBACK_ARGS) { return apply_dialog(ARB_AM_PANEL, panel, event); }
 int apply_fm_panel(FP_CALLBACK_ARGS) { return apply_dialog(FM_PANEL, panel, event); }
 int apply_FSK(FP_CALLBACK_ARGS) { return apply_dialog(FSK_PANEL, panel, event); }

@@ -23,6 +23,11 @@ FP_DECLARE_PANEL_LIFECYCLE(FSK, exit_FSK_panel);
 FP_DECLARE_PANEL_LIFECYCLE(ASK, exit_ASK_panel);
 FP_DECLARE_PANEL_LIFECYCLE(PSK, exit_PSK_panel);
 
+// The AM panel's row for the connected model (the older models' stores
+// depth and frequency alone), for an apply from the settings.
+struct DialogPanel;
+const DialogPanel& am_dialog();
+
 // Apply callbacks
 int apply_off_panel(FP_CALLBACK_ARGS);
 int amp_modulation(FP_CALLBACK_ARGS);

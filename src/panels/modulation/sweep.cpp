@@ -230,6 +230,13 @@ int apply_sweep(FP_CALLBACK_ARGS)
     return 0;
 }
 
+// The apply with its pauses and notice, from the settings.
+SettingsApply sweep_apply_settings()
+{
+    return apply_unshown(SWEEP, &sweep_panel, {SWEEP_ROWS}, nullptr,
+                         {{0, EVENT_COMMIT, apply_sweep}});
+}
+
 FP_REGISTER_PANEL_OPENER(sweep_mode, FUNCTION_MODE_LIST, SWEEP_MODE, sweep_mod_panel);
 FP_REGISTER_PANEL_OPENER(sweep_type, MODULATION_TYPE_LIST, TYPE_SWEEP, sweep_mod_panel);
 FP_REGISTER_CALLBACKS(sweep_callbacks, {"apply_sweep", apply_sweep});

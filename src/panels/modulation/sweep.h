@@ -15,5 +15,9 @@ FP_DECLARE_PANEL_LIFECYCLE(sweep, exit_sweep_panel);
 int sweep_mod_panel();
 int apply_sweep(FP_CALLBACK_ARGS);
 
+// The apply run from the settings, on the panel unshown (a recalled setup).
+enum class SettingsApply;
+SettingsApply sweep_apply_settings();
+
 // The I/O timeout the opener allows the generator to answer in, in ms.
 inline constexpr ViUInt32 SWEEP_ANSWER_TIMEOUT_MS = 25000;

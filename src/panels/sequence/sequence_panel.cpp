@@ -249,6 +249,12 @@ int apply_sequence(FP_CALLBACK_ARGS)
     return 0;
 }
 
+SettingsApply sequence_apply_settings()
+{
+    return apply_unshown(SEQ, SEQUENCE_PANEL.handle, {SEQ_ROWS}, SEQUENCE_PANEL.show,
+                         {{0, EVENT_COMMIT, apply_sequence}});
+}
+
 int select_delete_sequence(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;

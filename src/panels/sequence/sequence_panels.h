@@ -20,6 +20,11 @@ int apply_sequence(FP_CALLBACK_ARGS);
 int select_delete_sequence(FP_CALLBACK_ARGS);
 int set_active_sequence(FP_CALLBACK_ARGS);
 
+// The apply run from the settings, on the panel unshown (a recalled setup):
+// the in-memory table goes as the apply sends it.
+enum class SettingsApply;
+SettingsApply sequence_apply_settings();
+
 // The popup for a step (or segment) number above the present count; the
 // segment table uses it too, with the same words about steps.
 void DisplaySequencyEntryError(int requested, int maximum);

@@ -60,6 +60,8 @@ const DialogPanel COUNTER_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(counter, COUNTER_PANEL);
+
 int counter_panel() { return open_dialog(COUNTER_PANEL); }
 int apply_counter(FP_CALLBACK_ARGS) { return apply_dialog(COUNTER_PANEL, panel, event); }
 

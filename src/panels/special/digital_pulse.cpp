@@ -120,6 +120,13 @@ int double_delay_state(FP_CALLBACK_ARGS)
     return 0;
 }
 
+SettingsApply digital_pulse_apply_settings()
+{
+    return apply_unshown(DPULSE, DIGITAL_PULSE_PANEL.handle, {APPLIED_ROWS, SWITCH_ROWS}, nullptr,
+                         {{0, EVENT_COMMIT, apply_dpulse_panel},
+                          {DPULSE_DOUBLE_STATE, EVENT_VAL_CHANGED, double_delay_state}});
+}
+
 FP_REGISTER_PANEL_OPENER(digital_pulse, FUNCTION_MODE_LIST, DIGITAL_PULSE_MODE,
                          digital_pulse_panel);
 FP_REGISTER_CALLBACKS(digital_pulse_callbacks, {"apply_dpulse_panel", apply_dpulse_panel},

@@ -70,6 +70,8 @@ const DialogPanel HALF_CYCLE_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(half_cycle, HALF_CYCLE_PANEL);
+
 int half_cycle_panel() { return open_dialog(HALF_CYCLE_PANEL); }
 int apply_halfcycle(FP_CALLBACK_ARGS) { return apply_dialog(HALF_CYCLE_PANEL, panel, event); }
 

@@ -15,6 +15,10 @@ FP_DECLARE_PANEL_LIFECYCLE(half, exit_halfcycle_panel);
 FP_DECLARE_PANEL_LIFECYCLE(dpulse, exit_dpulse_panel);
 FP_DECLARE_PANEL_LIFECYCLE(counter, exit_counter_panel);
 
+// The digital pulse apply and its double-pulse switch, from the settings.
+enum class SettingsApply;
+SettingsApply digital_pulse_apply_settings();
+
 // Panel callbacks
 int apply_halfcycle(FP_CALLBACK_ARGS);
 int apply_dpulse_panel(FP_CALLBACK_ARGS);

@@ -50,6 +50,8 @@ const DialogPanel PARAMETERS_PANEL = {
 
 }  // namespace
 
+FP_REGISTER_DIALOG(parameters, PARAMETERS_PANEL);
+
 int set_freq_ampl_offset(FP_CALLBACK_ARGS)
 {
     return open_dialog_on_commit(PARAMETERS_PANEL, panel, event, true, true);

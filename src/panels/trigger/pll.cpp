@@ -132,5 +132,11 @@ int pll_switch(FP_CALLBACK_ARGS)
     return 0;
 }
 
+SettingsApply pll_apply_settings()
+{
+    return apply_unshown(PLL, PLL_PANEL.handle, {}, show_pll,
+                         {{PLL_STATE, EVENT_COMMIT, pll_switch}, {0, EVENT_COMMIT, apply_pll}});
+}
+
 FP_REGISTER_CALLBACKS(pll_callbacks, {"phase_lock_loop", phase_lock_loop}, {"apply_pll", apply_pll},
                       {"pll_switch", pll_switch});

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 FP_DEFINE_PANEL_LIFECYCLE(trigger, exit_trigger_panel);
 
@@ -248,6 +249,20 @@ int set_trigger_line_state(FP_CALLBACK_ARGS)
         line.setting = state;
     }
     return 0;
+}
+
+// The apply, then the switches that act at once, in the panel's order.
+SettingsApply trigger_apply_settings()
+{
+    std::vector<PanelStep> steps = {{0, EVENT_COMMIT, internal_trigger},
+                                    {TRIGGER_DELAY_STATE, EVENT_VAL_CHANGED, set_trigger_state}};
+    if (!is_older_model())
+        steps.push_back({TRIGGER_RETRIG_STATE, EVENT_VAL_CHANGED, set_retrigger_state});
+    for (const TriggerLine& line : TRIGGER_LINES)
+        steps.push_back({line.control, EVENT_VAL_CHANGED, set_trigger_line_state});
+    // show_trigger shows the lines' switches.
+    const DialogPanel& d = TRIGGER_PANEL;
+    return apply_unshown(TRIGGER, d.handle, {d.rows, d.shown}, d.show, steps);
 }
 
 FP_REGISTER_CALLBACKS(

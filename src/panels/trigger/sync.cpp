@@ -104,5 +104,12 @@ int sync_switch(FP_CALLBACK_ARGS)
     return 0;
 }
 
+SettingsApply sync_apply_settings()
+{
+    return apply_unshown(SYNC, SYNC_PANEL.handle, {SYNC_APPLY_ROWS, SYNC_SWITCH_ROWS},
+                         SYNC_PANEL.show,
+                         {{0, EVENT_COMMIT, apply_sync}, {SYNC_STATE, EVENT_COMMIT, sync_switch}});
+}
+
 FP_REGISTER_CALLBACKS(sync_callbacks, {"select_sync", select_sync}, {"apply_sync", apply_sync},
                       {"sync_switch", sync_switch});

@@ -23,6 +23,13 @@ FP_DECLARE_PANEL_LIFECYCLE(sync, exit_sync_panel);
 // Sync source code of the text the generator reports (1 to 6).
 short sync_source_code(const char* text);
 
+// The trigger, sync and phase lock panels' applies and switches run from
+// the settings, on their panels unshown (a recalled setup).
+enum class SettingsApply;
+SettingsApply trigger_apply_settings();
+SettingsApply sync_apply_settings();
+SettingsApply pll_apply_settings();
+
 // Phase-lock-loop panel
 int phase_lock_loop(FP_CALLBACK_ARGS);
 int apply_pll(FP_CALLBACK_ARGS);
