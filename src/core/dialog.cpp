@@ -1,4 +1,5 @@
 #include "dialog.h"
+#include "open_dialog.h"
 
 #include "callback.h"
 #include "connection.h"
@@ -8,8 +9,16 @@
 #include "userint.h"
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// The dialogs being waited on, the innermost last.
+std::vector<OpenDialog>& open_dialogs()
+{
+    static std::vector<OpenDialog> open;
+    return open;
+}
 
 // Shows `panel`, dims `parent`, stores the handle in `handler` and waits;
 // then undims `parent` and discards `panel`.
@@ -39,7 +48,14 @@ bool open_and_wait(const DialogPanel& dialog)
     show_settings(panel, dialog.shown);
     if (dialog.file) show_file_name(panel, *dialog.file);
     if (dialog.show) dialog.show(panel);
-    run_panel_modally(panel, *dialog.parent, dialog.wait);
+    {
+        // Off the list however the wait ends (a test's script may throw out of it).
+        struct Listed {
+            explicit Listed(OpenDialog d) { open_dialogs().push_back(d); }
+            ~Listed() { open_dialogs().pop_back(); }
+        } listed({&dialog, panel});
+        run_panel_modally(panel, *dialog.parent, dialog.wait);
+    }
     if (dialog.closed) dialog.closed();
     return true;
 }
@@ -147,6 +163,11 @@ SettingsApply apply_settings(const DialogPanel& dialog)
     if (dialog.store == StoreRule::Always || !fileName.empty()) store_entered(dialog.rows, entered);
     if (dialog.record) dialog.record(in);
     return errors_reported() == errorsBefore ? SettingsApply::Done : SettingsApply::CallFailed;
+}
+
+OpenDialog open_dialog_panel()
+{
+    return open_dialogs().empty() ? OpenDialog{} : open_dialogs().back();
 }
 
 void say_done(int panel, int parent, const std::string& text)
