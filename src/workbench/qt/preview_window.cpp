@@ -109,6 +109,11 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     plot_->axisRect()->setRangeDrag(Qt::Horizontal);
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
     plot_->setMinimumSize(400, 240);
+    plot_->installEventFilter(this);
+    // One paint buffer for all layers: the overlay's own (for a selection
+    // rectangle, not used here) would cost a second full-size buffer to
+    // clear and draw each time the plot is drawn.
+    if (QCPLayer* overlay = plot_->layer("overlay")) overlay->setMode(QCPLayer::lmLogical);
 
     message_ = new QCPItemText(plot_);
     message_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -162,6 +167,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     open_windows().push_back(this);
     userint::Toolkit::instance().set_activity_hook(program_activity);
     refresh(true);
+    update_readout();
 }
 
 PreviewWindow::~PreviewWindow()
@@ -245,6 +251,13 @@ void PreviewWindow::show_window(double t0, double t1)
 
 void PreviewWindow::redraw()
 {
+    if (!sized_) return;
+    fill_plot();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PreviewWindow::fill_plot()
+{
     const QCPRange range = plot_->xAxis->range();
     const int columns = plot_columns();
     // Fills a graph with the trace's columns and widens [lo, hi] to its values.
@@ -293,7 +306,6 @@ void PreviewWindow::redraw()
         }
     }
     update_readout();
-    plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 int PreviewWindow::plot_columns() const
@@ -302,10 +314,16 @@ int PreviewWindow::plot_columns() const
     return std::max(200, plot_->width());
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event)
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    redraw();
+    // The plot draws itself anew as it resizes: its columns are made for its
+    // new width first, and nothing before it has a width (a window opening
+    // reduces its signal once).
+    if (watched == plot_ && event->type() == QEvent::Resize) {
+        sized_ = true;
+        fill_plot();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::place_cursor(int which, double t)

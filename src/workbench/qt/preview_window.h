@@ -46,11 +46,12 @@ public:
     QCustomPlot* plot() const { return plot_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int plot_columns() const;
-    void redraw();
+    void redraw();     // fills the plot and queues its replot
+    void fill_plot();  // the graphs' columns for the plot's width, the markers
     void update_readout();
 
     QCustomPlot* plot_;
@@ -66,6 +67,7 @@ private:
     std::optional<preview::Signal> entered_;
     bool redrawing_ = false;
     bool refresh_pending_ = false;
+    bool sized_ = false;  // the plot has had its first size
 };
 
 // Shows (or raises) the one preview window of the program.
