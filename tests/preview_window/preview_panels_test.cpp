@@ -4,6 +4,7 @@
 // applied or the panel closes.
 #include "front_panel_fixture.h"
 #include "kx7468fp.h"
+#include "preview_setup.h"
 #include "preview_window.h"
 #include "settings.h"
 
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -97,6 +100,49 @@ TEST_F(PreviewBesideThePanels, EnteredSetupTakesThePanelsMode)
         .press(SQUARE, "SQUARE_EXIT")
         .press(MAIN, "MAIN_QUIT");
     EXPECT_EQ(run_program(), 0);
+}
+
+// A file entered on the arbitrary panel is previewed in the segment entered,
+// and is not taken for the data of that segment once the panel closes
+// unapplied.
+TEST_F(PreviewBesideThePanels, AnEnteredFileIsPreviewedButNotNotedAsLoaded)
+{
+    const auto path = std::filesystem::temp_directory_path() / "preview_entered.asc";
+    {
+        std::ofstream file(path);
+        for (double v : {0.0, 0.5, 1.0, 0.5, 0.0, -0.5, -1.0, -0.5, 0.25, -0.25, 0.75, 0.0})
+            file << v << "\n";
+    }
+    start_demo();
+    std::unique_ptr<PreviewWindow> window;
+    op().call([&] { window = std::make_unique<PreviewWindow>(); })
+        .choose(MAIN, "MAIN_FUNCTION_MODE", 1)
+        .set_text(ARB, "ARB_FILE_NAME", path.string())
+        .set(ARB, "ARB_POINTS", 12)
+        .set(ARB, "ARB_SEGMENT", 3)
+        .call([&] {
+            settle();
+            ASSERT_TRUE(window->entered());
+            EXPECT_NE(window->entered()->title.find("Segment 3"), std::string::npos)
+                << window->entered()->title;
+            EXPECT_NE(window->entered()->title.find("12 points"), std::string::npos)
+                << window->entered()->title;
+            EXPECT_TRUE(window->entered()->message.empty()) << window->entered()->message;
+        })
+        .press(ARB, "ARB_EXIT")
+        .call([&] {
+            settle();
+            EXPECT_FALSE(window->entered());
+            // Segment 3 may be in the segment table, its data unknown.
+            const auto applied = fp::workbench::applied_preview_setup();
+            const auto segment = applied.segments.find(3);
+            EXPECT_TRUE(segment == applied.segments.end() ||
+                        segment->second.kind == preview::SegmentSource::Kind::unknown);
+            EXPECT_STREQ(current_ascii_filename, "");
+        })
+        .press(MAIN, "MAIN_QUIT");
+    EXPECT_EQ(run_program(), 0);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
