@@ -1,9 +1,9 @@
 // The output preview window: the applied setup's signal on a plot beside the
 // panels, non-modal, and while a panel is open the values entered in it as a
 // second output trace.  It looks again when the program has handled operator
-// input or shown a panel (the toolkit's activity hook), never while idle.  Zoom and pan with the
-// wheel and the mouse; a double click places cursor A, a right click cursor
-// B; PNG and CSV export.
+// input or shown or closed a panel (the toolkit's activity hook), never while
+// idle.  Zoom and pan with the wheel and the mouse; a double click places
+// cursor A, a right click cursor B; PNG and CSV export.
 #pragma once
 
 #include "preview.h"
