@@ -3,8 +3,8 @@
 // 2000-column reduction handed to each, drawn offscreen at 1600×1000.
 // Built only where both libraries are installed.
 #include "preview.h"
+#include "preview_qt_bench.h"
 
-#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -12,14 +12,13 @@
 #include <QValueAxis>
 #include <qcustomplot.h>
 
-#include <benchmark/benchmark.h>
-
+#include <cmath>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int points = 2097152;
+using preview_bench::largest_segment;
 
 struct Data {
     QVector<double> t, v;
@@ -27,9 +26,9 @@ struct Data {
     Data()
     {
         std::mt19937 random(7468);
-        for (int i = 0; i < points; ++i) {
+        for (int i = 0; i < largest_segment; ++i) {
             t.push_back(i * 1e-8);
-            v.push_back(std::sin(i * 3e-5) * 2.5 + (random() % 100) * 1e-3);
+            v.push_back(std::sin(i * 3e-5) * 2.5 + double(random() % 100) * 1e-3);
             xy.push_back({t.back(), v.back()});
         }
     }
@@ -44,15 +43,15 @@ const Data& data()
 // The reduction as the window draws it: a min and a max point per column.
 QList<QPointF> reduced()
 {
-    std::vector<std::uint16_t> codes(points);
-    for (int i = 0; i < points; ++i)
+    std::vector<std::uint16_t> codes(largest_segment);
+    for (int i = 0; i < largest_segment; ++i)
         codes[std::size_t(i)] = std::uint16_t((data().v[i] / 2.6 + 1) * 8191);
     preview::Setup s;
     s.function_mode = 1;
     s.sample_clock = 1e8;
     s.segments[1] = {preview::SegmentSource::Kind::codes, "", 0, codes};
     const auto signal = preview::render(s);
-    const double span = points / 1e8;
+    const double span = largest_segment / 1e8;
     const auto c = preview::reduce(*signal.output, 0, span, 2000);
     QList<QPointF> out;
     for (int i = 0; i < 2000; ++i) {
@@ -62,85 +61,58 @@ QList<QPointF> reduced()
     return out;
 }
 
-void BM_QCustomPlotWhole(benchmark::State& state)
+// Each iteration hands the points over and draws them.
+void draw_with_qcustomplot(benchmark::State& state, const QVector<double>& t,
+                           const QVector<double>& v)
 {
     QCustomPlot plot;
-    plot.resize(1600, 1000);
-    plot.addGraph();
-    for (auto _ : state) {
-        plot.graph(0)->setData(data().t, data().v, true);
-        plot.rescaleAxes();
-        QPixmap p = plot.toPixmap(1600, 1000);
-        benchmark::DoNotOptimize(p.cacheKey());
-    }
-}
-BENCHMARK(BM_QCustomPlotWhole)->Unit(benchmark::kMillisecond);
-
-void BM_QtChartsWhole(benchmark::State& state)
-{
-    // The view owns its chart.
-    auto* chart = new QChart;
-    auto* series = new QLineSeries;
-    chart->addSeries(series);
-    chart->createDefaultAxes();
-    QChartView view(chart);
-    view.resize(1600, 1000);
-    for (auto _ : state) {
-        series->replace(data().xy);
-        chart->axes(Qt::Horizontal).first()->setRange(0, points * 1e-8);
-        chart->axes(Qt::Vertical).first()->setRange(-3, 3);
-        QPixmap p = view.grab();
-        benchmark::DoNotOptimize(p.cacheKey());
-    }
-}
-BENCHMARK(BM_QtChartsWhole)->Unit(benchmark::kMillisecond);
-
-void BM_QCustomPlotReduced(benchmark::State& state)
-{
-    const QList<QPointF> r = reduced();
-    QVector<double> t, v;
-    for (const QPointF& p : r)
-        t.push_back(p.x()), v.push_back(p.y());
-    QCustomPlot plot;
-    plot.resize(1600, 1000);
+    plot.resize(preview_bench::width, preview_bench::height);
     plot.addGraph();
     for (auto _ : state) {
         plot.graph(0)->setData(t, v, true);
         plot.rescaleAxes();
-        QPixmap p = plot.toPixmap(1600, 1000);
+        QPixmap p = plot.toPixmap(preview_bench::width, preview_bench::height);
         benchmark::DoNotOptimize(p.cacheKey());
     }
 }
-BENCHMARK(BM_QCustomPlotReduced)->Unit(benchmark::kMillisecond);
 
-void BM_QtChartsReduced(benchmark::State& state)
+void draw_with_qtcharts(benchmark::State& state, const QList<QPointF>& xy)
 {
-    const QList<QPointF> r = reduced();
     // The view owns its chart.
     auto* chart = new QChart;
     auto* series = new QLineSeries;
     chart->addSeries(series);
     chart->createDefaultAxes();
     QChartView view(chart);
-    view.resize(1600, 1000);
     for (auto _ : state) {
-        series->replace(r);
-        chart->axes(Qt::Horizontal).first()->setRange(0, points * 1e-8);
+        series->replace(xy);
+        chart->axes(Qt::Horizontal).first()->setRange(0, largest_segment * 1e-8);
         chart->axes(Qt::Vertical).first()->setRange(-3, 3);
-        QPixmap p = view.grab();
-        benchmark::DoNotOptimize(p.cacheKey());
+        preview_bench::draw(view);
     }
 }
+
+void BM_QCustomPlotWhole(benchmark::State& state)
+{
+    draw_with_qcustomplot(state, data().t, data().v);
+}
+BENCHMARK(BM_QCustomPlotWhole)->Unit(benchmark::kMillisecond);
+
+void BM_QtChartsWhole(benchmark::State& state) { draw_with_qtcharts(state, data().xy); }
+BENCHMARK(BM_QtChartsWhole)->Unit(benchmark::kMillisecond);
+
+void BM_QCustomPlotReduced(benchmark::State& state)
+{
+    QVector<double> t, v;
+    for (const QPointF& p : reduced())
+        t.push_back(p.x()), v.push_back(p.y());
+    draw_with_qcustomplot(state, t, v);
+}
+BENCHMARK(BM_QCustomPlotReduced)->Unit(benchmark::kMillisecond);
+
+void BM_QtChartsReduced(benchmark::State& state) { draw_with_qtcharts(state, reduced()); }
 BENCHMARK(BM_QtChartsReduced)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return preview_bench::run(argc, argv); }

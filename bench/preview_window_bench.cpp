@@ -3,13 +3,11 @@
 // rendered, reduced and drawn offscreen at 1600×1000 (goal: 100 ms).  The
 // memory the preview holds for it is reported beside the samples' own size
 // (goal: at most 1.5 times; the heap held once the window is open).
+#include "preview_qt_bench.h"
 #include "preview_setup.h"
 #include "preview_window.h"
 #include "settings.h"
 
-#include <QApplication>
-#include <QPixmap>
-#include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -22,7 +20,7 @@
 
 namespace {
 
-constexpr int points = 2097152;
+constexpr int points = preview_bench::largest_segment;
 
 const std::string& wave_file()
 {
@@ -52,14 +50,18 @@ void apply_largest_segment()
     current_sclock = 1e8;
 }
 
+// Opens the window on the applied setup and draws it; closes it again.
+void open_window()
+{
+    fp::workbench::PreviewWindow window;
+    preview_bench::draw(window);
+}
+
 void BM_OpenWindowOnLargestSegment(benchmark::State& state)
 {
     apply_largest_segment();
     for (auto _ : state) {
-        fp::workbench::PreviewWindow window;
-        window.resize(1600, 1000);
-        QPixmap shown = window.grab();
-        benchmark::DoNotOptimize(shown.cacheKey());
+        open_window();
         state.PauseTiming();
         fp::workbench::forget_segment_files();
         state.ResumeTiming();
@@ -80,8 +82,7 @@ std::size_t window_heap()
 {
     const std::size_t before = heap_in_use();
     auto* window = new fp::workbench::PreviewWindow;
-    window->resize(1600, 1000);
-    QPixmap shown = window->grab();
+    preview_bench::draw(*window);
     const std::size_t held = heap_in_use() - before;
     delete window;
     fp::workbench::forget_segment_files();
@@ -106,12 +107,8 @@ BENCHMARK(BM_MemoryHeldOnLargestSegment)->Unit(benchmark::kMillisecond)->Iterati
 void BM_OpenWindowOnSine(benchmark::State& state)
 {
     current_function_mode = 0;
-    for (auto _ : state) {
-        fp::workbench::PreviewWindow window;
-        window.resize(1600, 1000);
-        QPixmap shown = window.grab();
-        benchmark::DoNotOptimize(shown.cacheKey());
-    }
+    for (auto _ : state)
+        open_window();
 }
 BENCHMARK(BM_OpenWindowOnSine)->Unit(benchmark::kMillisecond);
 
@@ -131,13 +128,12 @@ void BM_ZoomOnLargestSegment(benchmark::State& state)
 {
     apply_largest_segment();
     fp::workbench::PreviewWindow window;
-    window.resize(1600, 1000);
+    window.resize(preview_bench::width, preview_bench::height);
     const double span = points / 1e8;
     double at = 0;
     for (auto _ : state) {
         window.show_window(at, at + span / 10);
-        QPixmap shown = window.grab();
-        benchmark::DoNotOptimize(shown.cacheKey());
+        preview_bench::draw(window);
         at = std::fmod(at + span / 37, span);
     }
 }
@@ -147,11 +143,5 @@ BENCHMARK(BM_ZoomOnLargestSegment)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove(wave_file());
-    return 0;
+    return preview_bench::run(argc, argv, [] { std::filesystem::remove(wave_file()); });
 }

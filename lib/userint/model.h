@@ -212,6 +212,15 @@ public:
     // How often a waiting view calls busy_tick.
     static constexpr std::chrono::milliseconds busy_tick_interval{200};
 
+    // The toolkit calls `hook` once after ProcessSystemEvents has handed
+    // queued operator input to the program (a value entered, a button, a
+    // menu item), and after the program displayed, hid or discarded a
+    // panel: a window beside the panels that shows what the settings hold
+    // looks again then, rather than polling them.  The hook runs no
+    // callback; an idle program never calls it.  nullptr = none.
+    using ActivityHook = void (*)();
+    void set_activity_hook(ActivityHook hook);
+
 private:
     Toolkit();
     struct Impl;

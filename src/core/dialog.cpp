@@ -1,4 +1,5 @@
 #include "dialog.h"
+#include "open_dialog.h"
 
 #include "callback.h"
 #include "connection.h"
@@ -9,8 +10,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The dialogs being waited on, the innermost last.
+std::vector<OpenDialog>& open_dialogs()
+{
+    static std::vector<OpenDialog> open;
+    return open;
+}
 
 // Shows `panel`, dims `parent`, stores the handle in `handler` and waits;
 // then undims `parent` and discards `panel`.
@@ -40,7 +49,14 @@ bool open_and_wait(const DialogPanel& dialog)
     show_settings(panel, dialog.shown);
     if (dialog.file) show_file_name(panel, *dialog.file);
     if (dialog.show) dialog.show(panel);
-    run_panel_modally(panel, *dialog.parent, dialog.wait);
+    {
+        // Off the list however the wait ends (a test's script may throw out of it).
+        struct Listed {
+            explicit Listed(OpenDialog d) { open_dialogs().push_back(d); }
+            ~Listed() { open_dialogs().pop_back(); }
+        } listed({&dialog, panel});
+        run_panel_modally(panel, *dialog.parent, dialog.wait);
+    }
     if (dialog.closed) dialog.closed();
     return true;
 }
@@ -193,6 +209,11 @@ SettingsApply apply_unshown(int resource, int* handle, const std::vector<Binding
     const SettingsApply result = run_panel_steps(panel, {}, steps);
     DiscardPanel(panel);
     return result;
+}
+
+OpenDialog open_dialog_panel()
+{
+    return open_dialogs().empty() ? OpenDialog{} : open_dialogs().back();
 }
 
 void say_done(int panel, int parent, const std::string& text)

@@ -1,12 +1,19 @@
 #include "preview_setup.h"
 
+#include "binding.h"
 #include "connection.h"
+#include "file_names.h"
+#include "model.h"
 #include "model_groups.h"
+#include "open_dialog.h"
 #include "settings.h"
+#include "setup_file.h"
+#include "userint.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace fp::workbench {
 namespace {
@@ -22,33 +29,47 @@ SegmentFiles& files()
     return f;
 }
 
-void note_segment_files()
+// A file name newly applied in one of the arbitrary panels' settings is the
+// data of the segment it went to.
+void note_file(SegmentFiles& f, std::string& seen, const char* applied,
+               preview::SegmentSource::Kind kind, std::size_t points)
 {
-    SegmentFiles& f = files();
-    if (f.ascii != current_ascii_filename) {
-        f.ascii = current_ascii_filename;
-        if (!f.ascii.empty())
-            f.by_segment[current_segment_number] = {
-                preview::SegmentSource::Kind::ascii,
-                f.ascii,
-                static_cast<std::size_t>(std::max<ViInt32>(0, current_ascii_num_points)),
-                {}};
-    }
-    if (f.lumetra != current_lumetra_filename) {
-        f.lumetra = current_lumetra_filename;
-        if (!f.lumetra.empty())
-            f.by_segment[current_segment_number] = {
-                preview::SegmentSource::Kind::wave, f.lumetra, 0, {}};
-    }
+    if (seen == applied) return;
+    seen = applied;
+    if (!seen.empty()) f.by_segment[current_segment_number] = {kind, seen, points, {}};
 }
 
-}  // namespace
-
-void forget_segment_files() { files() = {}; }
-
-preview::Setup applied_preview_setup()
+void note_segment_files(SegmentFiles& f)
 {
-    note_segment_files();
+    note_file(f, f.ascii, current_ascii_filename, preview::SegmentSource::Kind::ascii,
+              static_cast<std::size_t>(std::max<ViInt32>(0, current_ascii_num_points)));
+    note_file(f, f.lumetra, current_lumetra_filename, preview::SegmentSource::Kind::wave, 0);
+}
+
+// Every setting as it is now, put back when the snapshot goes: the entered
+// values are stored in the settings only to build the setup from them.
+class SettingsSnapshot {
+public:
+    SettingsSnapshot()
+    {
+        values_.reserve(setting_rows().size());
+        for (const SettingRow& row : setting_rows())
+            values_.push_back(value_of(row.setting));
+    }
+    ~SettingsSnapshot()
+    {
+        for (std::size_t i = 0; i < values_.size(); ++i)
+            store(setting_rows()[i].setting, values_[i]);
+    }
+    SettingsSnapshot(const SettingsSnapshot&) = delete;
+    SettingsSnapshot& operator=(const SettingsSnapshot&) = delete;
+
+private:
+    std::vector<SettingValue> values_;
+};
+
+preview::Setup setup_from_settings(const std::map<int, preview::SegmentSource>& segment_files)
+{
     preview::Setup s;
     s.function_mode = current_function_mode;
     s.waveform = current_waveform;
@@ -84,7 +105,7 @@ preview::Setup applied_preview_setup()
     s.sample_clock = current_sclock;
     s.segment = current_segment_number;
     s.resolution = static_cast<int>(current_ascii_resolution);
-    s.segments = files().by_segment;
+    s.segments = segment_files;
     for (int n = 1; n <= TABLE_ENTRIES; ++n) {
         const ViInt32 size = segment_table_size[n - 1];
         if (size > 0 && !s.segments.count(n))
@@ -157,6 +178,45 @@ preview::Setup applied_preview_setup()
     s.fall_time = current_dpulse_fall_time;
     s.polarity = current_dpulse_polarity;
     return s;
+}
+
+}  // namespace
+
+void forget_segment_files() { files() = {}; }
+
+preview::Setup applied_preview_setup()
+{
+    note_segment_files(files());
+    return setup_from_settings(files().by_segment);
+}
+
+std::optional<preview::Setup> entered_preview_setup()
+{
+    const OpenDialog open = open_dialog_panel();
+    const userint::Panel* panel = userint::Toolkit::instance().panel(open.panel);
+    if (!open.dialog || !panel || !panel->displayed) return std::nullopt;
+    const DialogPanel& dialog = *open.dialog;
+    note_segment_files(files());
+
+    EnteredValues entered;
+    read_controls(open.panel, dialog.rows, entered);
+    std::string file_name;
+    if (dialog.file) {
+        char text[SETTING_TEXT_LEN] = "";
+        GetCtrlVal(open.panel, dialog.file->box, text, sizeof text);
+        file_name = text;
+    }
+    // What the apply would store and record, and no more: no checks, no
+    // driver calls, and every setting as it was afterwards.
+    const SettingsSnapshot applied;
+    if (dialog.store == StoreRule::Always || !file_name.empty()) {
+        store_entered(dialog.rows, entered);
+        if (dialog.file) remember_file_name(*dialog.file, file_name);
+    }
+    if (dialog.record) dialog.record(Applied{open.panel, entered, file_name});
+    SegmentFiles segments = files();
+    note_segment_files(segments);
+    return setup_from_settings(segments.by_segment);
 }
 
 std::string preview_caption()

@@ -83,6 +83,44 @@ TEST_F(Events, EventsPostedByACallbackWaitForTheNextCall)
     EXPECT_EQ(calls().size(), 2u);
 }
 
+// The activity hook: once per call that handed events over, after their
+// callbacks (so it sees what they changed), and as panels come and go; never
+// while idle.
+namespace activity_test {
+int notices = 0;
+std::size_t callsSeen = 0;
+void note() { ++notices, callsSeen = calls().size(); }
+}  // namespace activity_test
+
+TEST_F(Events, ActivityHookRunsOncePerBatchAndAsPanelsComeAndGo)
+{
+    using activity_test::notices;
+    const int h = load_shown(TEST);
+    notices = 0;
+    userint::Toolkit::instance().set_activity_hook(activity_test::note);
+    ProcessSystemEvents();
+    EXPECT_EQ(notices, 0) << "idle";
+    tk().post_event(h, TEST_BUTTON, EVENT_COMMIT);
+    tk().post_event(h, TEST_SWITCH, EVENT_VAL_CHANGED);
+    ProcessSystemEvents();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(activity_test::callsSeen, 2u) << "after both callbacks";
+    ProcessSystemEvents();
+    EXPECT_EQ(notices, 1) << "idle again";
+    HidePanel(h);
+    EXPECT_EQ(notices, 2);
+    DisplayPanel(h);
+    EXPECT_EQ(notices, 3);
+    DiscardPanel(h);
+    EXPECT_EQ(notices, 4);
+    const int again = load_shown(TEST);
+    notices = 0;
+    userint::Toolkit::instance().set_activity_hook(nullptr);
+    tk().post_event(again, TEST_BUTTON, EVENT_COMMIT);
+    ProcessSystemEvents();
+    EXPECT_EQ(notices, 0);
+}
+
 // What a view reports while it holds input (the program waits) is gone for
 // good: neither the value nor the event is taken once the hold ends.
 TEST_F(Events, InputReportedWhileHeldIsDropped)

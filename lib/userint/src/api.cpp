@@ -85,6 +85,7 @@ int display(int panel, bool shown, const char* fn)
         else
             view->panel_hidden(*p);
     }
+    impl().activity();
     return UIE_NO_ERROR;
 }
 

@@ -237,6 +237,7 @@ void Toolkit::Impl::discard(int handle)
     discard_menu_bars_of(handle);
     std::erase_if(events, [handle](const Queued& q) { return q.event.panel == handle; });
     if (view) view->panel_discarded(handle);
+    activity();
 }
 
 // ---------------------------------------------------------------------------
@@ -432,11 +433,14 @@ void Toolkit::Impl::dispatch_queued()
     // Only what was queued before this call: events that callbacks post
     // wait for the next call.
     const std::uint64_t limit = nextSeq;
+    bool dispatched = false;
     while (!events.empty() && events.front().seq < limit) {
         const Event e = events.front().event;
         events.pop_front();
         dispatch(e);
+        dispatched = true;
     }
+    if (dispatched) activity();
 }
 
 void Toolkit::Impl::dispatch(const Event& e)
@@ -488,6 +492,8 @@ Toolkit& Toolkit::instance()
 }
 
 void Toolkit::set_view(View* view) { impl_->view = view; }
+
+void Toolkit::set_activity_hook(ActivityHook hook) { impl_->activityHook = hook; }
 View* Toolkit::view() const { return impl_->view; }
 
 void Toolkit::set_project_dir(const std::string& dir) { impl_->projectDir = dir; }

@@ -42,6 +42,7 @@ struct Toolkit::Impl {
     BusyTick busyTick = nullptr;
     bool inBusyTick = false;
     double lastBusyTick = -1.0;  // Timer() of the last tick keep_painted gave
+    Toolkit::ActivityHook activityHook = nullptr;
 
     // Lookups that set last_error() and return the status when they fail;
     // `fn` names the caller in the message.
@@ -71,6 +72,10 @@ struct Toolkit::Impl {
     void notify(const Panel& panel) const
     {
         if (view) view->panel_changed(panel);
+    }
+    void activity() const
+    {
+        if (activityHook) activityHook();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "preview_window.h"
 
+#include "model.h"
 #include "preview_setup.h"
 
 #include <QFile>
@@ -9,11 +10,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fp::workbench {
 namespace {
@@ -53,11 +55,36 @@ QVector<double> column_points(const preview::Columns& c, double t0, double t1, Q
     return v;
 }
 
+// Graphs of the plot: the applied output, its second trace (right axis), the
+// entered output.
+enum Graph { APPLIED, SECOND, ENTERED };
+
+// The open windows, told when the program has handled operator input.
+std::vector<PreviewWindow*>& open_windows()
+{
+    static std::vector<PreviewWindow*> windows;
+    return windows;
+}
+
+void program_activity()
+{
+    for (PreviewWindow* window : open_windows())
+        window->schedule_refresh();
+}
+
+// An axis range around [lo, hi] with a margin; none when nothing is finite.
+void fit_values(QCPAxis* axis, double lo, double hi)
+{
+    if (lo > hi) return;
+    const double margin = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1e-3) * 0.02);
+    axis->setRange(lo - margin, hi + margin);
+}
+
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), plot_(new QCustomPlot(this)), heading_(new QLabel(this)),
-      readout_(new QLabel(this)), cursor_time_{NAN, NAN}, timer_(new QTimer(this))
+      readout_(new QLabel(this)), cursor_time_{NAN, NAN}
 {
     setWindowTitle("Output preview");
     setObjectName("output_preview");
@@ -67,10 +94,13 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     readout_->setObjectName("preview_cursors");
 
     plot_->addGraph();
-    plot_->graph(0)->setName("Output");
-    plot_->graph(0)->setPen(QPen(QColor(20, 90, 200), 1));
+    plot_->graph(APPLIED)->setName("Output");
+    plot_->graph(APPLIED)->setPen(QPen(QColor(20, 90, 200), 1));
     plot_->addGraph(plot_->xAxis, plot_->yAxis2);
-    plot_->graph(1)->setPen(QPen(QColor(220, 110, 0), 1, Qt::DashLine));
+    plot_->graph(SECOND)->setPen(QPen(QColor(220, 110, 0), 1, Qt::DashLine));
+    plot_->addGraph();
+    plot_->graph(ENTERED)->setName("Entered");
+    plot_->graph(ENTERED)->setPen(QPen(QColor(200, 20, 60), 1.5, Qt::DashDotLine));
     plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("s")));
     plot_->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("V")));
     plot_->xAxis->setLabel("Time");
@@ -79,6 +109,11 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     plot_->axisRect()->setRangeDrag(Qt::Horizontal);
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
     plot_->setMinimumSize(400, 240);
+    plot_->installEventFilter(this);
+    // One paint buffer for all layers: the overlay's own (for a selection
+    // rectangle, not used here) would cost a second full-size buffer to
+    // clear and draw each time the plot is drawn.
+    if (QCPLayer* overlay = plot_->layer("overlay")) overlay->setMode(QCPLayer::lmLogical);
 
     message_ = new QCPItemText(plot_);
     message_->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -106,7 +141,9 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     auto* fit = new QPushButton("Fit", this);
     auto* png = new QPushButton("Export PNG…", this);
     auto* csv = new QPushButton("Export CSV…", this);
-    connect(fit, &QPushButton::clicked, this, [this] { show_window(0, signal_.natural_span); });
+    connect(fit, &QPushButton::clicked, this, [this] {
+        show_window(0, std::max(signal_.natural_span, entered_ ? entered_->natural_span : 0.0));
+    });
     connect(png, &QPushButton::clicked, this, [this] {
         const QString path =
             QFileDialog::getSaveFileName(this, "Export PNG", "preview.png", "PNG (*.png)");
@@ -127,38 +164,82 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(plot_, 1);
     layout->addLayout(buttons);
 
-    connect(timer_, &QTimer::timeout, this, [this] { refresh(); });
-    timer_->start(500);
+    open_windows().push_back(this);
+    userint::Toolkit::instance().set_activity_hook(program_activity);
     refresh(true);
+    update_readout();
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    std::erase(open_windows(), this);
+    if (open_windows().empty()) userint::Toolkit::instance().set_activity_hook(nullptr);
+}
+
+void PreviewWindow::schedule_refresh()
+{
+    if (refresh_pending_) return;
+    refresh_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refresh_pending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void PreviewWindow::refresh(bool always)
 {
     preview::Setup setup = applied_preview_setup();
-    if (!always && rendered_ && setup == setup_) {
+    std::optional<preview::Setup> entered = entered_preview_setup();
+    if (entered && *entered == setup) entered.reset();
+    const bool applied_changed = always || !rendered_ || setup != setup_;
+    const bool entered_changed = entered != entered_setup_;
+    if (!applied_changed && !entered_changed) {
         heading_->setText(heading());
         return;
     }
-    setup_ = std::move(setup);
-    rendered_ = true;
-    signal_ = preview::render(setup_);
-    heading_->setText(heading());
-    message_->setText(QString::fromStdString(signal_.message));
-    plot_->yAxis2->setVisible(bool(signal_.second));
-    plot_->graph(1)->setVisible(bool(signal_.second));
-    if (signal_.second) {
-        plot_->yAxis2->setLabel(QString::fromStdString(signal_.second_name));
-        plot_->yAxis2->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker(signal_.second_unit)));
+    if (applied_changed) {
+        setup_ = std::move(setup);
+        rendered_ = true;
+        signal_ = preview::render(setup_);
+        plot_->yAxis2->setVisible(bool(signal_.second));
+        plot_->graph(SECOND)->setVisible(bool(signal_.second));
+        if (signal_.second) {
+            plot_->yAxis2->setLabel(QString::fromStdString(signal_.second_name));
+            plot_->yAxis2->setTicker(
+                QSharedPointer<QCPAxisTicker>(new SiTicker(signal_.second_unit)));
+        }
     }
-    show_window(0, signal_.natural_span);
+    if (entered_changed) {
+        entered_setup_ = std::move(entered);
+        entered_.reset();
+        if (entered_setup_) entered_ = preview::render(*entered_setup_);
+    }
+    heading_->setText(heading());
+    message_->setText(message());
+    // A new applied setup is shown whole; values being entered keep the
+    // window the operator is looking at.
+    if (applied_changed)
+        show_window(0, signal_.natural_span);
+    else
+        redraw();
 }
 
 QString PreviewWindow::heading() const
 {
-    return QString::fromStdString(signal_.title + " — applied setup, " + preview_caption());
+    std::string text = signal_.title + " — applied setup";
+    if (entered_) text += "; entered, not applied (dash-dot): " + entered_->title;
+    return QString::fromStdString(text + ", " + preview_caption());
 }
 
-QString PreviewWindow::message() const { return QString::fromStdString(signal_.message); }
+QString PreviewWindow::message() const
+{
+    if (!signal_.message.empty() || !entered_ || entered_->message.empty())
+        return QString::fromStdString(signal_.message);
+    return QString::fromStdString("Entered: " + entered_->message);
+}
 
 void PreviewWindow::show_window(double t0, double t1)
 {
@@ -170,10 +251,18 @@ void PreviewWindow::show_window(double t0, double t1)
 
 void PreviewWindow::redraw()
 {
+    if (!sized_) return;
+    fill_plot();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PreviewWindow::fill_plot()
+{
     const QCPRange range = plot_->xAxis->range();
     const int columns = plot_columns();
+    // Fills a graph with the trace's columns and widens [lo, hi] to its values.
     const auto fill = [&](const std::shared_ptr<const preview::Trace>& trace, QCPGraph* graph,
-                          QCPAxis* axis) {
+                          double& lo, double& hi) {
         if (!trace) {
             graph->data()->clear();
             return;
@@ -182,16 +271,16 @@ void PreviewWindow::redraw()
         QVector<double> t;
         const QVector<double> v = column_points(c, range.lower, range.upper, t);
         graph->setData(t, v, true);
-        double lo = INFINITY, hi = -INFINITY;
         for (double x : v)
             if (std::isfinite(x)) lo = std::min(lo, x), hi = std::max(hi, x);
-        if (lo <= hi) {
-            const double margin = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1e-3) * 0.02);
-            axis->setRange(lo - margin, hi + margin);
-        }
     };
-    fill(signal_.output, plot_->graph(0), plot_->yAxis);
-    fill(signal_.second, plot_->graph(1), plot_->yAxis2);
+    double lo = INFINITY, hi = -INFINITY;
+    fill(signal_.output, plot_->graph(APPLIED), lo, hi);
+    fill(entered_ ? entered_->output : nullptr, plot_->graph(ENTERED), lo, hi);
+    fit_values(plot_->yAxis, lo, hi);
+    double lo2 = INFINITY, hi2 = -INFINITY;
+    fill(signal_.second, plot_->graph(SECOND), lo2, hi2);
+    fit_values(plot_->yAxis2, lo2, hi2);
 
     // Markers: step boundaries, sweep marker, trigger; a few with labels.
     for (int i = plot_->itemCount() - 1; i >= 0; --i)
@@ -217,7 +306,6 @@ void PreviewWindow::redraw()
         }
     }
     update_readout();
-    plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 int PreviewWindow::plot_columns() const
@@ -226,10 +314,16 @@ int PreviewWindow::plot_columns() const
     return std::max(200, plot_->width());
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event)
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    redraw();
+    // The plot draws itself anew as it resizes: its columns are made for its
+    // new width first, and nothing before it has a width (a window opening
+    // reduces its signal once).
+    if (watched == plot_ && event->type() == QEvent::Resize) {
+        sized_ = true;
+        fill_plot();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::place_cursor(int which, double t)

@@ -1,6 +1,9 @@
 // The output preview window: the applied setup's signal on a plot beside the
-// panels, non-modal.  Zoom and pan with the wheel and the mouse; a left click
-// places cursor A, a right click cursor B; PNG and CSV export.
+// panels, non-modal, and while a panel is open the values entered in it as a
+// second output trace.  It looks again when the program has handled operator
+// input or shown or closed a panel (the toolkit's activity hook), never while
+// idle.  Zoom and pan with the wheel and the mouse; a double click places
+// cursor A, a right click cursor B; PNG and CSV export.
 #pragma once
 
 #include "preview.h"
@@ -8,12 +11,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCustomPlot;
 class QCPItemStraightLine;
 class QCPItemText;
 class QLabel;
-class QTimer;
 
 namespace fp::workbench {
 
@@ -21,14 +24,19 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWindow(QWidget* parent = nullptr);
+    ~PreviewWindow() override;
 
-    // Renders the applied setup again when it changed (the window also looks
-    // twice a second by itself).
+    // Renders the applied and the entered setup again where they changed.
     void refresh(bool always = false);
+    // A refresh once control is back in the event loop, however often asked
+    // before (the program may have handled several inputs meanwhile).
+    void schedule_refresh();
     // The window shows [t0, t1).
     void show_window(double t0, double t1);
 
     const preview::Signal& signal() const { return signal_; }
+    // The entered setup's signal, while it differs from the applied one.
+    const std::optional<preview::Signal>& entered() const { return entered_; }
     QString heading() const;
     QString message() const;
     QString cursor_readout() const;
@@ -38,11 +46,12 @@ public:
     QCustomPlot* plot() const { return plot_; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int plot_columns() const;
-    void redraw();
+    void redraw();     // fills the plot and queues its replot
+    void fill_plot();  // the graphs' columns for the plot's width, the markers
     void update_readout();
 
     QCustomPlot* plot_;
@@ -51,11 +60,14 @@ private:
     QCPItemText* message_;
     QCPItemStraightLine* cursors_[2];
     double cursor_time_[2];
-    QTimer* timer_;
     preview::Setup setup_;
     bool rendered_ = false;
     preview::Signal signal_;
+    std::optional<preview::Setup> entered_setup_;
+    std::optional<preview::Signal> entered_;
     bool redrawing_ = false;
+    bool refresh_pending_ = false;
+    bool sized_ = false;  // the plot has had its first size
 };
 
 // Shows (or raises) the one preview window of the program.
