@@ -201,9 +201,11 @@ public:
     void reset();
 
     // Idle wait of one ProcessSystemEvents call with nothing pending.
-    // Any native event ends the wait at once, so this bounds only how often an
-    // idle wait loop wakes up for nothing.
-    static constexpr std::chrono::milliseconds idle_wait{50};
+    // Any native event ends the wait at once (operator input, a timer, a
+    // repaint, an event posted from a handler), so this bounds only how often
+    // an idle wait loop wakes up for nothing: rarely, so that an open dialog
+    // leaves the core as idle as Qt's own loop would.
+    static constexpr std::chrono::milliseconds idle_wait{1000};
 
     // The program's busy tick (userint::set_busy_tick), for a view to call
     // while it waits in delay() or keep_painted().  Runs at most one tick at
