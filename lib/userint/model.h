@@ -203,9 +203,10 @@ public:
     // Idle wait of one ProcessSystemEvents call with nothing pending.
     // Any native event ends the wait at once (operator input, a timer, a
     // repaint, an event posted from a handler), so this bounds only how often
-    // an idle wait loop wakes up for nothing: rarely, so that an open dialog
-    // leaves the core as idle as Qt's own loop would.
-    static constexpr std::chrono::milliseconds idle_wait{1000};
+    // an idle wait loop wakes up for nothing: a few times a second, so that an
+    // open dialog costs little more than Qt's own idle loop, while a short run
+    // of calls (letting the program settle) still returns soon.
+    static constexpr std::chrono::milliseconds idle_wait{250};
 
     // The program's busy tick (userint::set_busy_tick), for a view to call
     // while it waits in delay() or keep_painted().  Runs at most one tick at
