@@ -5,7 +5,8 @@
 //
 // Counters: cpu_percent = CPU time (user + system) per wall-clock second,
 // in percent of one core; click_to_callback_ms = from the click on the
-// exit button to its callback running inside the wait loop.
+// exit button to its callback running inside the wait loop.  The ratio of
+// the two CPU figures is printed at the end (goal: at most 1.5x).
 #include "model.h"
 #include "qtview.h"
 #include "userint.h"
@@ -75,6 +76,7 @@ const char* const kResource = R"({
 
 userint::qt::QtView* view = nullptr;
 int donePanel = 0;
+double dialogPercent = -1, floorPercent = -1;  // for the ratio printed at the end
 
 // A dialog's wait: `while (!closed) ProcessSystemEvents();`, ended after
 // kIdle by a click on the exit button.
@@ -102,7 +104,8 @@ void BM_DialogWaitLoop(benchmark::State& state)
         latency += std::chrono::duration<double, std::milli>(handledAt - clickedAt).count();
         state.SetIterationTime(w);
     }
-    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    dialogPercent = 100.0 * cpu / wall;
+    state.counters["cpu_percent"] = dialogPercent;
     state.counters["click_to_callback_ms"] = latency / static_cast<double>(state.iterations());
 }
 
@@ -121,7 +124,8 @@ void BM_QtEventLoopIdle(benchmark::State& state)
         wall += w;
         state.SetIterationTime(w);
     }
-    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    floorPercent = 100.0 * cpu / wall;
+    state.counters["cpu_percent"] = floorPercent;
 }
 
 BENCHMARK(BM_DialogWaitLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -166,6 +170,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(300, &settle, &QEventLoop::quit);
         settle.exec();
         benchmark::RunSpecifiedBenchmarks();
+        if (dialogPercent >= 0 && floorPercent > 0)
+            std::printf("\nratio: the dialog's wait loop %.2fx Qt's own idle loop "
+                        "(goal: at most 1.5x)\n",
+                        dialogPercent / floorPercent);
         status = 0;
     }
     benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // Start-up cost: the front panel from program start to its main panel shown
 // (demonstration, real Qt view on the offscreen platform), beside a bare Qt
-// window with the same widgets built by hand.  Goal: at most 1.5x of the
-// bare window, in time and in peak memory.
+// window with the same widgets built by hand.  Goal: a cold start at most
+// 1.2x of the bare window, peak memory at most 1.5x.
 //
 // Time: Google Benchmark, both cases in one process.  After the first
 // iteration the toolkit keeps the parsed resource file, so the steady-state
@@ -283,8 +283,9 @@ int main(int argc, char* argv[])
     std::printf("  %-28s %10ld %12.1f\n", "bare Qt window", bare.peakKb,
                 static_cast<double>(bare.coldMicros) / 1000.0);
     if (program.peakKb > 0 && bare.peakKb > 0 && bare.coldMicros > 0)
-        std::printf("  ratio: memory %.2fx, cold start %.2fx (goal: at most 1.5x)\n",
-                    static_cast<double>(program.peakKb) / static_cast<double>(bare.peakKb),
-                    static_cast<double>(program.coldMicros) / static_cast<double>(bare.coldMicros));
+        std::printf(
+            "  ratio: memory %.2fx (goal: at most 1.5x), cold start %.2fx (goal: at most 1.2x)\n",
+            static_cast<double>(program.peakKb) / static_cast<double>(bare.peakKb),
+            static_cast<double>(program.coldMicros) / static_cast<double>(bare.coldMicros));
     return 0;
 }

@@ -1,7 +1,7 @@
 // What the sweep's waits cost.  The apply makes eleven calls with 42 s of
 // pauses between them, and the opener may wait up to 25 s for a generator
 // that is slow to answer; meanwhile the wait notice counts down and the
-// windows stay painted.  Goal: at most 1 % of one core while waiting.
+// windows stay painted.  Goal: at most 0.3 % of one core while waiting.
 //
 // Real Qt view (offscreen), real driver, simulated generator.  The pauses
 // are scaled down by kScale (the view's clock runs as fast, so the notice
@@ -12,17 +12,9 @@
 // Counters: cpu_percent = CPU time (user + system) per wall-clock second,
 // in percent of one core; wall_s = the wait's length.
 #include "connection.h"
-#include "kx7468fp.h"
-#include "kx7468k.h"
-#include "lifecycle.h"
-#include "main_panel.h"
-#include "model.h"
 #include "observer.h"
 #include "qtview.h"
-#include "settings.h"
-#include "simgen.h"
-#include "sweep.h"
-#include "userint.h"
+#include "sweep_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +34,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 constexpr double kScale = 0.1;  // 42 s of pauses in 4.2 s
 constexpr int kSlowReplyMs = 3000;
+constexpr const char* kGoal = "goal cpu_percent <= 0.3";
 
 double cpu_seconds()
 {
@@ -105,6 +98,7 @@ void BM_SweepApplyPauses(benchmark::State& state)
     }
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["wall_s"] = wall / static_cast<double>(state.iterations());
+    state.SetLabel(kGoal);
 }
 
 // The opener's wait for a generator slow to answer the register read: the
@@ -128,11 +122,22 @@ public:
         cpu += cpu_seconds() - cpu0_;
         wall += std::chrono::duration<double>(clock_type::now() - t0_).count();
         generator->set_reply_delay(0);
-        // The operator closes the panel as soon as it is usable.
-        userint::Toolkit::instance().post_event(sweep_panel, SWEEP_EXIT, EVENT_COMMIT);
+        close_when_usable();
     }
 
 private:
+    // The operator closes the panel as soon as it is usable: input made while
+    // the program still waits (the notice is up) is dropped, so the press
+    // waits for the panel's own wait loop.
+    static void close_when_usable()
+    {
+        QTimer::singleShot(10, [] {
+            if (userint::Toolkit::instance().input_held())
+                close_when_usable();
+            else
+                userint::Toolkit::instance().post_event(sweep_panel, SWEEP_EXIT, EVENT_COMMIT);
+        });
+    }
     double cpu0_ = 0;
     clock_type::time_point t0_;
 };
@@ -152,6 +157,7 @@ void BM_SweepOpenerWait(benchmark::State& state)
     sweep_panel = keep;
     state.counters["cpu_percent"] = 100.0 * watch.cpu / watch.wall;
     state.counters["wall_s"] = watch.wall / static_cast<double>(state.iterations());
+    state.SetLabel(kGoal);
 }
 
 BENCHMARK(BM_SweepApplyPauses)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
@@ -178,21 +184,8 @@ int main(int argc, char** argv)
     userint::Toolkit::instance().set_view(&qtView);
     visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
 
-    simgen::Config config;
-    config.resource = "VXI0::3::INSTR";
-    generator = simgen::add_generator(config);
-    if (kx7468k_init(config.resource.c_str(), VI_TRUE, VI_TRUE, &instrument_session) < 0) {
-        std::fprintf(stderr, "cannot connect to the simulated generator\n");
-        return 1;
-    }
-    demo_mode = 0;
-    std::snprintf(instrument_model, sizeof instrument_model, "%s", "7468K");
-
-    main_panel = LoadPanel(0, "kx7468fp.uir", MAIN);
-    if (main_panel <= 0 || load_centred_panel(&sweep_panel, SWEEP) <= 0) {
-        std::fprintf(stderr, "panels not loaded: %s\n", userint::last_error().c_str());
-        return 1;
-    }
+    generator = bench::open_sweep_fixture();
+    if (!generator) return 1;
     DisplayPanel(main_panel);
     SetPanelAttribute(main_panel, ATTR_DIMMED, 1);
     DisplayPanel(sweep_panel);
@@ -206,8 +199,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     kx7468k::remove_observer(&shot);
     visa::set_wait_hook(nullptr, nullptr);
-    kx7468k_close(instrument_session);
-    userint::Toolkit::instance().reset();
-    userint::Toolkit::instance().set_view(nullptr);
+    bench::close_sweep_fixture();
     return 0;
 }

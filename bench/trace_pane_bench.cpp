@@ -11,17 +11,10 @@
 // calls = driver calls of one apply, added_us_per_call = what the pane adds
 // to each (against a real bus each call takes milliseconds).
 // The scripted operator is the view, so the sweep's pauses are not waited out.
-#include "kx7468fp.h"
 #include "kx7468k.h"
-#include "lifecycle.h"
-#include "main_panel.h"
-#include "model.h"
 #include "script.h"
-#include "settings.h"
-#include "simgen.h"
-#include "sweep.h"
+#include "sweep_fixture.h"
 #include "trace.h"
-#include "userint.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,27 +123,13 @@ int main(int argc, char** argv)
     view.set_auto_dismiss(true);
     userint::Toolkit::instance().set_view(&view);
 
-    simgen::Config config;
-    config.resource = "VXI0::3::INSTR";
-    const auto generator = simgen::add_generator(config);
-    if (kx7468k_init(config.resource.c_str(), VI_TRUE, VI_TRUE, &instrument_session) < 0) {
-        std::fprintf(stderr, "cannot connect to the simulated generator\n");
-        return 1;
-    }
-    demo_mode = 0;
-    std::snprintf(instrument_model, sizeof instrument_model, "%s", "7468K");
-    main_panel = LoadPanel(0, "kx7468fp.uir", MAIN);
-    if (main_panel <= 0 || load_centred_panel(&sweep_panel, SWEEP) <= 0) {
-        std::fprintf(stderr, "panels not loaded: %s\n", userint::last_error().c_str());
-        return 1;
-    }
+    const auto generator = bench::open_sweep_fixture();
+    if (!generator) return 1;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!view.popups().empty())
         std::fprintf(stderr, "unexpected popup: %s\n", view.popups().front().text.c_str());
-    kx7468k_close(instrument_session);
-    userint::Toolkit::instance().reset();
-    userint::Toolkit::instance().set_view(nullptr);
+    bench::close_sweep_fixture();
     return view.popups().empty() ? 0 : 1;
 }

@@ -201,9 +201,12 @@ public:
     void reset();
 
     // Idle wait of one ProcessSystemEvents call with nothing pending.
-    // Any native event ends the wait at once, so this bounds only how often an
-    // idle wait loop wakes up for nothing.
-    static constexpr std::chrono::milliseconds idle_wait{50};
+    // Any native event ends the wait at once (operator input, a timer, a
+    // repaint, an event posted from a handler), so this bounds only how often
+    // an idle wait loop wakes up for nothing: a few times a second, so that an
+    // open dialog costs little more than Qt's own idle loop, while a short run
+    // of calls (letting the program settle) still returns soon.
+    static constexpr std::chrono::milliseconds idle_wait{250};
 
     // The program's busy tick (userint::set_busy_tick), for a view to call
     // while it waits in delay() or keep_painted().  Runs at most one tick at
