@@ -108,8 +108,9 @@ TEST_F(PreviewWindowTest, OpensOnEveryModeOfTheDemonstration)
         EXPECT_TRUE(shown.contains(row.says)) << shown.toStdString();
         EXPECT_EQ(window.plot()->graph(0)->dataCount() > 0, row.drawn) << shown.toStdString();
         // 3D draws the carrier and says why.
-        if (row.drawn && row.modulation_type != 9)
+        if (row.drawn && row.modulation_type != 9) {
             EXPECT_TRUE(window.message().isEmpty()) << shown.toStdString();
+        }
         EXPECT_TRUE(window.heading().contains("demonstration"));
     }
 }

@@ -178,9 +178,10 @@ TEST_F(ArbitraryTest, ChosenFileShowsItsPointsAndADifferentNumberIsWarnedOf)
             })
             .press(ARB, "ARB_SEND")
             .call([&] {
-                if (!demo)
+                if (!demo) {
                     EXPECT_THAT(calls_from(first),
                                 ElementsAre(DEFINE, RESOLUTION, SHARED, LOAD_ASCII, OUTPUT, MODE));
+                }
             })
             // A file that is no list of numbers: said, not counted, no popup.
             .press(ARB, "ARB_BROWSE")
