@@ -10,11 +10,17 @@
 // rows the pane holds at the end (it is full: the oldest are being dropped),
 // calls = driver calls of one apply, added_us_per_call = what the pane adds
 // to each (against a real bus each call takes milliseconds).
+// The same apply once more over VXI-11 on loopback (the test server with a
+// simulated 7468K behind it): there a call's own round trip dwarfs the pane.
 // The scripted operator is the view, so the sweep's pauses are not waited out.
 #include "kx7468k.h"
 #include "script.h"
 #include "sweep_fixture.h"
 #include "trace.h"
+#ifndef FP_NO_VXI11_SERVER
+#include "server.h"
+#include "vxi11.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -66,13 +72,12 @@ double against_floor(benchmark::State& state, Observer& observer, const char* go
     return best - best_floor;
 }
 
-void BM_SweepApplyWithTracePane(benchmark::State& state)
+// The apply with a small pane, so that it is full within the warm-up and
+// every measured call also drops a row.
+void with_pane(benchmark::State& state, const char* goal)
 {
-    // A small pane, so that it is full within the warm-up and every
-    // measured call also drops a row.
     fp::workbench::TraceModel pane(500);
-    const double added =
-        against_floor(state, pane, "goal x_floor >= 0.95 (the same apply without the pane)");
+    const double added = against_floor(state, pane, goal);
     state.counters["rows"] = static_cast<double>(pane.size());
     const auto rows = pane.rows();
     const double calls = rows.empty() ? 0.0
@@ -81,6 +86,38 @@ void BM_SweepApplyWithTracePane(benchmark::State& state)
     state.counters["calls"] = calls;
     state.counters["added_us_per_call"] = calls > 0 ? added * 1e6 / calls : 0.0;
 }
+
+void BM_SweepApplyWithTracePane(benchmark::State& state)
+{
+    with_pane(state, "goal x_floor >= 0.95 (the same apply without the pane)");
+}
+
+#ifndef FP_NO_VXI11_SERVER
+// The same with a transport under the calls: the sweep's apply to a
+// simulated 7468K behind the VXI-11 test server on loopback, the nearest a
+// bench comes to a real generator, whose calls take far longer still.
+void BM_SweepApplyOverVxi11WithTracePane(benchmark::State& state)
+{
+    vxi11_test::Server server;
+    server.add("inst0", std::make_shared<simgen::Generator>(simgen::Config{}));
+    const unsigned short port = server.start();
+    const char* resource = "VXI0::9::INSTR";
+    visa::vxi11::set_gateways({{resource, "127.0.0.1", "inst0", port}});
+    ViSession session = VI_NULL;
+    if (kx7468k_init(resource, VI_TRUE, VI_TRUE, &session) < VI_SUCCESS) {
+        state.SkipWithError("cannot connect through the VXI-11 test server");
+    } else {
+        const ViSession simulated = instrument_session;
+        instrument_session = session;
+        with_pane(state, "over VXI-11 on loopback: goal x_floor >= 0.95 (the same apply "
+                         "without the pane)");
+        instrument_session = simulated;
+        kx7468k_close(session);
+    }
+    visa::vxi11::set_gateways({});
+    server.stop();
+}
+#endif
 
 // Where the pane's cost goes: an observer that keeps nothing, with and
 // without the details (messages, failure text) the driver gathers for it.
@@ -108,6 +145,9 @@ void BM_SweepApplyWithBareObserverAskingDetails(benchmark::State& state)
 
 BENCHMARK(BM_SweepApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepApplyWithTracePane)->Iterations(200)->Unit(benchmark::kMillisecond);
+#ifndef FP_NO_VXI11_SERVER
+BENCHMARK(BM_SweepApplyOverVxi11WithTracePane)->Iterations(200)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_SweepApplyWithBareObserver)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SweepApplyWithBareObserverAskingDetails)
     ->Iterations(200)
