@@ -100,7 +100,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     plot_->graph(SECOND)->setPen(QPen(QColor(220, 110, 0), 1, Qt::DashLine));
     plot_->addGraph();
     plot_->graph(ENTERED)->setName("Entered");
-    plot_->graph(ENTERED)->setPen(QPen(QColor(200, 20, 60), 1.5, Qt::DashDotLine));
+    plot_->graph(ENTERED)->setPen(QPen(QColor(200, 20, 60), 1, Qt::DashDotLine));
     plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("s")));
     plot_->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("V")));
     plot_->xAxis->setLabel("Time");
