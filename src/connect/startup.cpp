@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "applied_sequence.h"
 #include "check.h"
 #include "connection.h"
 #include "discovery.h"
@@ -24,6 +25,7 @@ void fill_tables()
     std::fill(std::begin(seq_table_repeat), std::end(seq_table_repeat), 1);
     std::fill(std::begin(seq_table_mode), std::end(seq_table_mode), ViInt8{0});
     std::fill(std::begin(segment_table_size), std::end(segment_table_size), 1024);
+    note_applied_sequence();
 }
 
 // Without its main panel the program has nothing to show: say why, plainly,

@@ -1,5 +1,6 @@
 #include "preview_setup.h"
 
+#include "applied_sequence.h"
 #include "binding.h"
 #include "connection.h"
 #include "file_names.h"
@@ -46,11 +47,12 @@ void note_segment_files(SegmentFiles& f)
     note_file(f, f.lumetra, current_lumetra_filename, preview::SegmentSource::Kind::wave, 0);
 }
 
-// Every setting as it is now, put back when the snapshot goes: the entered
-// values are stored in the settings only to build the setup from them.
+// Every setting and the applied sequence as they are now, put back when the
+// snapshot goes: the entered values are stored only to build the setup from
+// them.
 class SettingsSnapshot {
 public:
-    SettingsSnapshot()
+    SettingsSnapshot() : sequence_(pending_sequence_edits())
     {
         values_.reserve(setting_rows().size());
         for (const SettingRow& row : setting_rows())
@@ -60,12 +62,14 @@ public:
     {
         for (std::size_t i = 0; i < values_.size(); ++i)
             store(setting_rows()[i].setting, values_[i]);
+        pending_sequence_edits() = std::move(sequence_);
     }
     SettingsSnapshot(const SettingsSnapshot&) = delete;
     SettingsSnapshot& operator=(const SettingsSnapshot&) = delete;
 
 private:
     std::vector<SettingValue> values_;
+    std::optional<AppliedSteps> sequence_;
 };
 
 preview::Setup setup_from_settings(const std::map<int, preview::SegmentSource>& segment_files)
@@ -111,9 +115,9 @@ preview::Setup setup_from_settings(const std::map<int, preview::SegmentSource>& 
         if (size > 0 && !s.segments.count(n))
             s.segments[n] = {preview::SegmentSource::Kind::unknown, "", std::size_t(size), {}};
     }
-    const int steps = std::clamp<int>(current_seq_max_step, 0, TABLE_ENTRIES);
-    for (int i = 0; i < steps; ++i)
-        s.steps.push_back({seq_table_seg[i], seq_table_repeat[i]});
+    // The steps the generator was given, not the panel's edits since.
+    for (const AppliedStep& step : applied_sequence())
+        s.steps.push_back({step.segment, step.repeat});
 
     s.modulation_type = current_modulation_type;
     s.carrier_frequency = current_carrier_frequency;

@@ -1,6 +1,7 @@
 // The trace window's command console: a query and a refused setting sent
 // from it while connected.  It shows a failed exchange in its own output,
-// not in a popup.  The output preview following the panels: after every
+// not in a popup.  The output preview following the panels (the sweep
+// panel's own apply and the sequence table's edits among them): after every
 // input it builds and renders the applied setup and the one entered in the
 // open panel, as its window does, whatever call failed.
 #include "console.h"
@@ -43,6 +44,23 @@ const RegisterScenarios workbench_scenarios{
              .set(TRIGGER, "TRIGGER_BURST_COUNT", 3)
              .press(TRIGGER, "TRIGGER_APPLY")
              .press(TRIGGER, "TRIGGER_EXIT")
+             .call([] { userint::Toolkit::instance().set_activity_hook(nullptr); });
+         s.quit();
+     }},
+    {"output preview following the sweep and sequence panels",
+     [](Stage& s) {
+         s.add_generator("7468K");
+         s.op()
+             .call([] { userint::Toolkit::instance().set_activity_hook(preview_looks); })
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 2)
+             .set(SWEEP, "SWEEP_STOP_FREQ", 2e6)
+             .press(SWEEP, "SWEEP_APPLY")
+             .press(SWEEP, "SWEEP_EXIT")
+             .choose(MAIN, "MAIN_FUNCTION_MODE", 3)
+             .set(SEQ, "SEQ_NUM_STEPS", 2)
+             .set(SEQ, "SEQ_REPEAT", 4)
+             .press(SEQ, "SEQ_APPLY")
+             .press(SEQ, "SEQ_EXIT")
              .call([] { userint::Toolkit::instance().set_activity_hook(nullptr); });
          s.quit();
      }},

@@ -181,7 +181,27 @@ void open_sweep(int panel)
     DisplayPanel(panel);
 }
 
+// What the apply keeps: the rows, the sweep mode and, on the newer models,
+// the sweep as the modulation type.
+void keep_sweep(const EnteredValues& entered)
+{
+    current_function_mode = SWEEP_MODE;
+    store_entered(SWEEP_ROWS, entered);
+    if (!is_older_model()) current_modulation_type = TYPE_SWEEP;
+}
+
+// The rows are shown by the opening, after its queries, so the pattern has
+// none: what the apply would keep is read from the panel's controls.
+void record_sweep(const Applied& in)
+{
+    EnteredValues entered;
+    read_controls(in.panel, SWEEP_ROWS, entered);
+    keep_sweep(entered);
+}
+
 // The apply pauses after each call under the notice: a callback of its own.
+// The pattern uses only the opening, and the record for the values entered
+// before an apply (the output preview).
 const DialogPanel SWEEP_PANEL = {
     .resource = SWEEP,
     .handle = &sweep_panel,
@@ -189,6 +209,7 @@ const DialogPanel SWEEP_PANEL = {
     .wait = keep_displaying_sweep,
     .rows = {},
     .show = open_sweep,
+    .record = record_sweep,
 };
 
 }  // namespace
@@ -218,9 +239,7 @@ int apply_sweep(FP_CALLBACK_ARGS)
         SetWaitCursor(0);
     }
 
-    current_function_mode = SWEEP_MODE;
-    store_entered(SWEEP_ROWS, entered);
-    if (!is_older_model()) current_modulation_type = TYPE_SWEEP;
+    keep_sweep(entered);
 
     discard_sweep_wait();
     SetPanelAttribute(sweep_panel, ATTR_DIMMED, 0);

@@ -3,6 +3,7 @@
 // that reach the generator: apply, delete and the active sequence.
 #include "sequence_panels.h"
 
+#include "applied_sequence.h"
 #include "binding.h"
 #include "check.h"
 #include "codes.h"
@@ -53,6 +54,7 @@ void reset_sequence_table()
     std::fill(std::begin(seq_table_mode), std::end(seq_table_mode), ViInt8{0});
     current_seq_max_step = 1;
     current_active_sequence = 1;
+    note_applied_sequence();
 }
 
 // The download by the first rule that holds: binary, plain in format mode
@@ -114,7 +116,19 @@ void show_sequence(int panel)
     SetCtrlAttribute(panel, SEQ_STEP_MODE, ATTR_DIMMED, current_format_mode == 0 ? 1 : 0);
 }
 
-// The apply stops at the first failed call, so it is a callback of its own.
+// What the apply keeps besides the panel's rows: the sequence mode and the
+// step table it sent.
+void keep_sequence()
+{
+    current_function_mode = SEQUENCE_MODE;
+    note_applied_sequence();
+}
+
+void record_sequence(const Applied&) { keep_sequence(); }
+
+// The apply stops at the first failed call, so it is a callback of its own;
+// the pattern uses only its opening, and its record for the values entered
+// before an apply (the output preview).
 const DialogPanel SEQUENCE_PANEL = {
     .resource = SEQ,
     .handle = &setup_panel,
@@ -123,6 +137,7 @@ const DialogPanel SEQUENCE_PANEL = {
     .rows = SEQ_ROWS,
     .query = query_sequence_settings,
     .show = show_sequence,
+    .record = record_sequence,
 };
 
 }  // namespace
@@ -158,6 +173,7 @@ int update_sequence(FP_CALLBACK_ARGS)
 int update_segment(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
+    note_sequence_edit();
     const int n = shown_step(panel);
     if (is_table_entry(n)) GetCtrlVal(panel, SEQ_SEGMENT, &seq_table_seg[n - 1]);
     return 0;
@@ -166,6 +182,7 @@ int update_segment(FP_CALLBACK_ARGS)
 int update_repeat(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
+    note_sequence_edit();
     const int n = shown_step(panel);
     if (is_table_entry(n)) GetCtrlVal(panel, SEQ_REPEAT, &seq_table_repeat[n - 1]);
     return 0;
@@ -174,6 +191,7 @@ int update_repeat(FP_CALLBACK_ARGS)
 int update_mode(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
+    note_sequence_edit();
     const int n = shown_step(panel);
     int mode = 0;
     GetCtrlVal(panel, SEQ_STEP_MODE, &mode);
@@ -184,6 +202,7 @@ int update_mode(FP_CALLBACK_ARGS)
 int update_num_step(FP_CALLBACK_ARGS)
 {
     if (event != EVENT_COMMIT) return 0;
+    note_sequence_edit();
     GetCtrlVal(panel, SEQ_NUM_STEPS, &current_seq_max_step);
     const int count = current_seq_max_step;
     const int n = shown_step(panel);
@@ -243,7 +262,7 @@ int apply_sequence(FP_CALLBACK_ARGS)
     current_offset = offset;
     current_sclock = sclock;
     current_active_sequence = active;
-    current_function_mode = SEQUENCE_MODE;
+    keep_sequence();
     SetWaitCursor(0);
     say_outcome(panel, main_panel, errorsBefore);
     return 0;

@@ -100,7 +100,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     plot_->graph(SECOND)->setPen(QPen(QColor(220, 110, 0), 1, Qt::DashLine));
     plot_->addGraph();
     plot_->graph(ENTERED)->setName("Entered");
-    plot_->graph(ENTERED)->setPen(QPen(QColor(200, 20, 60), 1.5, Qt::DashDotLine));
+    plot_->graph(ENTERED)->setPen(QPen(QColor(200, 20, 60), 1, Qt::DashDotLine));
     plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("s")));
     plot_->yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SiTicker("V")));
     plot_->xAxis->setLabel("Time");
@@ -376,16 +376,31 @@ bool PreviewWindow::save_csv(const QString& path)
         signal_.output ? preview::reduce(*signal_.output, range.lower, range.upper, columns) : none;
     const auto s =
         signal_.second ? preview::reduce(*signal_.second, range.lower, range.upper, columns) : none;
+    // The entered output, as drawn: only while it differs from the applied one.
+    const bool entered = entered_ && entered_->output;
+    const auto e =
+        entered ? preview::reduce(*entered_->output, range.lower, range.upper, columns) : none;
     out << "time_s,output_min_V,output_max_V";
     if (signal_.second)
         out << "," << QString::fromStdString(signal_.second_name) << "_min,"
             << QString::fromStdString(signal_.second_name) << "_max";
+    if (entered) out << ",entered_min_V,entered_max_V";
     out << "\n";
     out.setRealNumberPrecision(12);
     const double w = (range.upper - range.lower) / double(columns);
-    for (std::size_t i = 0; i < c.min.size(); ++i) {
-        out << range.lower + w * double(i) << "," << c.min[i] << "," << c.max[i];
-        if (signal_.second) out << "," << s.min[i] << "," << s.max[i];
+    const std::size_t rows = std::max(c.min.size(), e.min.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        out << range.lower + w * double(i);
+        // A trace with no output (the counter mode) leaves its cells empty.
+        const auto cells = [&](const preview::Columns& t) {
+            if (i < t.min.size())
+                out << "," << t.min[i] << "," << t.max[i];
+            else
+                out << ",,";
+        };
+        cells(c);
+        if (signal_.second) cells(s);
+        if (entered) cells(e);
         out << "\n";
     }
     return true;
