@@ -8,6 +8,9 @@
 // counts down as it would); the opener's wait is a generator that answers
 // the register read after kSlowReplyMs.  Optionally writes a screenshot of
 // the notice in the middle of the pauses: --screenshot=<file.png>.
+// --real-time runs the pauses unscaled (42 s an apply): the scaled clock
+// makes the notice change ten times as often as in a real wait, so only the
+// unscaled apply is held against the goal.
 //
 // Counters: cpu_percent = CPU time (user + system) per wall-clock second,
 // in percent of one core; wall_s = the wait's length.
@@ -32,7 +35,7 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-constexpr double kScale = 0.1;  // 42 s of pauses in 4.2 s
+double kScale = 0.1;  // 42 s of pauses in 4.2 s; --real-time: 1
 constexpr int kSlowReplyMs = 3000;
 constexpr const char* kGoal = "goal cpu_percent <= 0.3";
 
@@ -167,6 +170,14 @@ BENCHMARK(BM_SweepOpenerWait)->UseManualTime()->Iterations(2)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--real-time") == 0) {
+            kScale = 1.0;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--screenshot=", 13) == 0) {
             screenshotPath = argv[i] + 13;
