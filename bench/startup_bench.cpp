@@ -11,7 +11,10 @@
 // of the whole process, so each case runs alone in a fresh process (this
 // executable started again with --case=program or --case=bare).  Both pay
 // the same QApplication and offscreen-platform start-up; the difference is
-// what the program, its toolkit, driver and simulated bus add.
+// what the program, its toolkit, driver and simulated bus add.  One fresh
+// process is one sample, and a sample lands on either side of a paint cycle,
+// so the two cases run in turns, kColdRuns times each, and their medians are
+// compared.
 #include "kx7468fp.h"
 #include "qtview.h"
 #include "settings.h"
@@ -31,6 +34,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +45,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -254,6 +259,23 @@ CaseResult measure_in_child(const char* self, const std::string& name)
     return result;
 }
 
+constexpr int kColdRuns = 7;
+
+// The median of each figure on its own (a failed run counts as -1).
+CaseResult median(std::vector<CaseResult> runs)
+{
+    const auto mid = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+    CaseResult result;
+    std::nth_element(runs.begin(), mid, runs.end(),
+                     [](const CaseResult& a, const CaseResult& b) { return a.peakKb < b.peakKb; });
+    result.peakKb = mid->peakKb;
+    std::nth_element(runs.begin(), mid, runs.end(), [](const CaseResult& a, const CaseResult& b) {
+        return a.coldMicros < b.coldMicros;
+    });
+    result.coldMicros = mid->coldMicros;
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -274,9 +296,15 @@ int main(int argc, char* argv[])
     benchmark::Shutdown();
     userint::Toolkit::instance().set_view(nullptr);
 
-    const CaseResult program = measure_in_child("/proc/self/exe", "program");
-    const CaseResult bare = measure_in_child("/proc/self/exe", "bare");
-    std::printf("\nCold start, each case in a fresh process:\n");
+    std::vector<CaseResult> programs, bares;
+    for (int i = 0; i < kColdRuns; ++i) {
+        programs.push_back(measure_in_child("/proc/self/exe", "program"));
+        bares.push_back(measure_in_child("/proc/self/exe", "bare"));
+    }
+    const CaseResult program = median(programs);
+    const CaseResult bare = median(bares);
+    std::printf("\nCold start, each case in a fresh process, the median of %d in turns:\n",
+                kColdRuns);
     std::printf("  %-28s %10s %12s\n", "case", "VmHWM kB", "to shown ms");
     std::printf("  %-28s %10ld %12.1f\n", "front panel (demonstration)", program.peakKb,
                 static_cast<double>(program.coldMicros) / 1000.0);
