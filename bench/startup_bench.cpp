@@ -23,13 +23,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
@@ -90,6 +94,7 @@ public:
     {
         return std::nullopt;
     }
+    void prepare_for_panels() override { qt_.prepare_for_panels(); }
     void wait_cursor(bool on) override { qt_.wait_cursor(on); }
     void pump(std::chrono::milliseconds maxWait) override { qt_.pump(maxWait); }
     void delay(std::chrono::duration<double> d) override { qt_.delay(d); }
@@ -115,18 +120,43 @@ int run_program_once(bool discard)
     return result;
 }
 
-// The main panel's widgets built by hand: four titled groups in two columns
-// with labelled rows, nine buttons, four switch buttons, two drop-downs, two
-// lists and two read-only fields.
+// The main panel as a hand-written Qt program would build it: the same
+// menu bar and menus, the same four titled groups in two columns with the
+// same rows (two lists, eight read-only fields, three switch buttons, ten
+// buttons, two drop-downs, the channel's hidden), the same texts.  What the
+// program spends beyond this is its resource file, toolkit, driver and bus.
 std::unique_ptr<QWidget> make_bare_window()
 {
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle("7468 Arbitrary Waveform Generator");
-    auto* grid = new QGridLayout(window.get());
-    auto group = [&](const char* title, int row, int column) {
+    auto* top = new QVBoxLayout(window.get());
+    auto* bar = new QMenuBar;
+    top->setMenuBar(bar);
+    QMenu* file = bar->addMenu("&File");
+    file->addAction("Save setup\u2026")->setShortcut(QKeySequence("Ctrl+S"));
+    file->addAction("Recall setup\u2026")->setShortcut(QKeySequence("Ctrl+O"));
+    file->addSeparator();
+    file->addAction("Quit")->setShortcut(QKeySequence("Ctrl+Q"));
+    QMenu* view = bar->addMenu("&View");
+    view->addAction("Trace and console")->setShortcut(QKeySequence("Ctrl+T"));
+    view->addAction("Output preview")->setShortcut(QKeySequence("Ctrl+P"));
+    QMenu* help = bar->addMenu("&Help");
+    help->addAction("Operating guide")->setShortcut(QKeySequence("F1"));
+    help->addSeparator();
+    help->addAction("About");
+
+    auto* grid = new QGridLayout;
+    top->addLayout(grid);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    auto group = [](const char* title, QVBoxLayout* column) {
         auto* box = new QGroupBox(title);
         auto* form = new QFormLayout(box);
-        grid->addWidget(box, row, column);
+        form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(box);
         return form;
     };
     auto button = [](const char* text, bool checkable = false) {
@@ -134,44 +164,74 @@ std::unique_ptr<QWidget> make_bare_window()
         b->setCheckable(checkable);
         return b;
     };
+    auto readout = [](const char* text) {
+        auto* field = new QLineEdit(text);
+        field->setReadOnly(true);
+        return field;
+    };
 
-    QFormLayout* setup = group("Setup", 0, 0);
-    for (const char* text : {"Frequency / Amplitude / Offset...", "Trigger...", "Sync...",
-                             "Phase Lock...", "Segment Table...", "Lumetra Files..."})
-        setup->addRow(button(text));
+    QFormLayout* function = group("Function", left);
+    auto list = [] {
+        auto* l = new QListWidget;
+        l->setFixedWidth(140);
+        l->setMinimumHeight(l->fontMetrics().height() * 5);
+        return l;
+    };
+    auto* modes = list();
+    modes->addItems({"STANDARD", "ARBITRARY", "SWEEP", "SEQUENCE", "MODULATION", "DIGITAL PULSE",
+                     "HALF CYCLE", "COUNTER"});
+    modes->setCurrentRow(0);
+    function->addRow("Function mode", modes);
+    auto* waveforms = list();
+    waveforms->addItems(
+        {"Sine", "Triangle", "Square", "Pulse", "Ramp", "Sinc", "Gaussian", "Exponential", "DC"});
+    waveforms->setCurrentRow(0);
+    function->addRow("Waveform", waveforms);
 
-    QFormLayout* output = group("Output", 0, 1);
+    QFormLayout* output = group("Output", left);
+    output->addRow("Output", button("Off", true));
+    output->addRow("Output state", readout("Output off"));
+    output->addRow("Frequency", readout("1 MHz"));
+    output->addRow("Amplitude", readout("5.000 Vpp"));
+    output->addRow("Offset", readout("0.000 V"));
     auto* filter = new QComboBox;
-    filter->addItems({"None", "25 MHz", "50 MHz", "All"});
+    filter->addItems({"None", "25 MHz", "50 MHz"});
     output->addRow("Filter", filter);
     auto* channel = new QComboBox;
     channel->addItems({"1", "2"});
     output->addRow("Active channel", channel);
-    output->addRow("Output", button("Off", true));
+    output->setRowVisible(channel, false);
+    left->addStretch();
 
-    QFormLayout* function = group("Function", 1, 0);
-    auto* modes = new QListWidget;
-    modes->addItems({"STANDARD", "ARBITRARY", "SWEEP", "SEQUENCE", "MODULATION", "DIGITAL PULSE",
-                     "HALF CYCLE", "COUNTER"});
-    function->addRow("Function mode", modes);
-    auto* waveforms = new QListWidget;
-    waveforms->addItems(
-        {"Sine", "Triangle", "Square", "Pulse", "Ramp", "Sinc", "Gaussian", "Exponential", "DC"});
-    function->addRow("Waveform", waveforms);
-
-    QFormLayout* instrument = group("Instrument", 1, 1);
-    instrument->addRow(button("About..."));
-    instrument->addRow(button("Reset"));
+    QFormLayout* instrument = group("Instrument", right);
+    instrument->addRow("Model", readout("7468K"));
+    instrument->addRow("Connected to", readout("Demonstration"));
+    instrument->addRow("Slot", readout("12"));
     instrument->addRow("Instrument mode", button("Local", true));
     instrument->addRow("Format mode", button("12 bit", true));
-    instrument->addRow("Session", button("Active", true));
-    auto* model = new QLineEdit("7468K");
-    model->setReadOnly(true);
-    instrument->addRow("Model", model);
-    auto* slot = new QLineEdit("12");
-    slot->setReadOnly(true);
-    instrument->addRow("Slot", slot);
-    instrument->addRow(button("Quit"));
+    QPushButton* session = button("Active", true);
+    session->setEnabled(false);
+    instrument->addRow("Session", session);
+    auto* actions = new QHBoxLayout;
+    for (const char* text : {"&About...", "&Reset", "&Quit"})
+        actions->addWidget(button(text));
+    instrument->addRow(actions);
+
+    QFormLayout* setup = group("Setup", right);
+    auto* buttons = new QGridLayout;
+    int at = 0;
+    for (const char* text :
+         {"&Frequency / Amplitude / Offset...", "&Trigger...", "&Sync...", "&Phase Lock...",
+          "S&egment Table...", "&Lumetra (WAV) Files...", "AM &Modulation..."}) {
+        buttons->addWidget(button(text), at / 3, at % 3);
+        ++at;
+    }
+    buttons->itemAt(at - 1)->widget()->setEnabled(false);  // no AM on this model
+    setup->addRow(buttons);
+    right->addStretch();
+    // Whole, as the program shows its panel (Qt would cut a window shown
+    // at its hint to two thirds of the screen).
+    window->resize(window->sizeHint());
     return window;
 }
 

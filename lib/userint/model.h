@@ -143,6 +143,10 @@ public:
     // input.  A view may stand in for the clock (the scripted operator
     // records the wait and returns at once).
     virtual void delay(std::chrono::duration<double> d) = 0;
+    // A panel file is being read on another thread for the first panel of
+    // it: a view may meanwhile set up what every panel needs (its fonts, its
+    // style), which it would otherwise do when the first panel is loaded.
+    virtual void prepare_for_panels() {}
     // The program is busy in a blocking call (see userint::keep_painted):
     // repaint windows and handle non-input events, take no operator input.
     virtual void keep_painted() {}

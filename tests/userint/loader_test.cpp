@@ -269,6 +269,28 @@ TEST_F(Loading, FileIsParsedOnceUntilReset)
     EXPECT_EQ(LoadPanel(0, "test.uir", TEST), UIE_RESOURCE_FILE);
 }
 
+// The file is read on another thread while the view sets itself up: once per
+// file read, before its first panel reaches the view, and with its errors
+// reported by the LoadPanel that asked, as before.
+TEST_F(Loading, TheViewPreparesWhileAFileIsRead)
+{
+    struct PreparingView : QuietView {
+        std::vector<std::string> seen;
+        void prepare_for_panels() override { seen.push_back("prepare"); }
+        void panel_loaded(const userint::Panel& p) override { seen.push_back(p.desc->name); }
+    } view;
+    tk().set_view(&view);
+    load(TEST);
+    load(DIALOG);
+    EXPECT_EQ(view.seen, (std::vector<std::string>{"prepare", "TEST", "DIALOG"}));
+
+    std::filesystem::create_directory(dir.path() / "folder.uir");
+    EXPECT_EQ(LoadPanel(0, "folder.uir", TEST), UIE_RESOURCE_FILE);
+    EXPECT_EQ(userint::last_error().rfind((dir.path() / "folder.uir").string() + ": ", 0), 0u)
+        << userint::last_error();
+    tk().set_view(nullptr);
+}
+
 TEST_F(Loading, HandlesAreNeverReused)
 {
     const int a = load(TEST);

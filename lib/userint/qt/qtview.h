@@ -52,6 +52,7 @@ public:
     // Repaints and handles window and timer events, never operator input;
     // input made meanwhile is dropped when the program next turns to its
     // event loop (pump, a popup, Delay).
+    void prepare_for_panels() override;
     void keep_painted() override;
 
 private:

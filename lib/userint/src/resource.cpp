@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace userint {
 
@@ -191,13 +194,32 @@ std::string place_of(const json& j, const char* what, std::size_t index)
     return s;
 }
 
+// A place in the file: the file, a panel of it, a control of that panel.
+// Its text is only made when a check fails: a file that loads pays nothing
+// for it.
+struct Place {
+    const std::string& path;
+    const json* panel = nullptr;
+    std::size_t panelIndex = 0;
+    const json* control = nullptr;
+    std::size_t controlIndex = 0;
+
+    std::string text() const
+    {
+        std::string s = path;
+        if (panel) s += ": " + place_of(*panel, "panel", panelIndex);
+        if (control) s += ", " + place_of(*control, "control", controlIndex);
+        return s;
+    }
+};
+
 class Reader {
 public:
-    explicit Reader(std::string where) : where_(std::move(where)) {}
+    explicit Reader(const Place& where) : where_(where) {}
 
     [[noreturn]] void error(const std::string& what) const
     {
-        throw LoadError(where_ + ": " + what);
+        throw LoadError(where_.text() + ": " + what);
     }
 
     void check_fields(const json& obj, const std::set<std::string>& allowed,
@@ -271,7 +293,7 @@ private:
         return false;
     }
 
-    std::string where_;
+    Place where_;
 };
 
 int positive_id(const Reader& r, const json& obj)
@@ -507,7 +529,7 @@ CtrlDesc read_control(const Reader& r, const json& j, const std::string& panelNa
 
 PanelDesc read_panel(const std::string& path, const json& j, std::size_t index)
 {
-    const Reader r(path + ": " + place_of(j, "panel", index));
+    const Reader r(Place{path, &j, index});
     if (!j.is_object()) r.error(std::string("must be an object, not ") + j.type_name());
     r.check_fields(j, panel_fields);
     PanelDesc p;
@@ -526,10 +548,10 @@ PanelDesc read_panel(const std::string& path, const json& j, std::size_t index)
     if (controls == j.end()) r.error("missing \"controls\"");
     if (!controls->is_array())
         r.error(std::string("\"controls\" must be an array, not ") + controls->type_name());
+    p.controls.reserve(controls->size());
     for (std::size_t i = 0; i < controls->size(); ++i) {
         const json& cj = (*controls)[i];
-        const Reader cr(path + ": " + place_of(j, "panel", index) + ", " +
-                        place_of(cj, "control", i));
+        const Reader cr(Place{path, &j, index, &cj, i});
         CtrlDesc c = read_control(cr, cj, p.name);
         for (const auto& other : p.controls) {
             if (other.id == c.id)
@@ -546,7 +568,7 @@ PanelDesc read_panel(const std::string& path, const json& j, std::size_t index)
 
 ResourceFile read_file(const json& root, const std::string& path)
 {
-    const Reader r(path);
+    const Reader r(Place{path});
     if (!root.is_object())
         r.error(std::string("the file must hold an object, not ") + root.type_name());
     r.check_fields(root, {"format", "version", "panels"});
@@ -562,28 +584,37 @@ ResourceFile read_file(const json& root, const std::string& path)
 
     ResourceFile file;
     file.path = path;
-    std::map<std::string, std::string> constants;  // generated name -> what uses it
+    // Panel and control names become constants of one header: each name and
+    // what uses it (a panel, or a control of a panel).  The names are those
+    // of file.panels, which is never reallocated while this map is in use.
+    struct User {
+        const PanelDesc* panel;
+        const CtrlDesc* control;
+    };
+    std::unordered_map<std::string_view, User> constants;
+    const auto used_by = [](const User& u) {
+        const std::string panel = "panel " + in_quotes(u.panel->name);
+        return u.control ? "control " + in_quotes(u.control->name) + " of " + panel : panel;
+    };
+    file.panels.reserve(panels->size());
     for (std::size_t i = 0; i < panels->size(); ++i) {
-        PanelDesc p = read_panel(path, (*panels)[i], i);
-        const Reader pr(path + ": " + place_of((*panels)[i], "panel", i));
+        PanelDesc read = read_panel(path, (*panels)[i], i);
+        const Reader pr(Place{path, &(*panels)[i], i});
         for (const auto& other : file.panels) {
-            if (other.id == p.id)
-                pr.error("resource id " + std::to_string(p.id) + " is already used by panel " +
+            if (other.id == read.id)
+                pr.error("resource id " + std::to_string(read.id) + " is already used by panel " +
                          in_quotes(other.name));
-            if (other.name == p.name)
-                pr.error("name " + in_quotes(p.name) + " is already used by the panel with id " +
+            if (other.name == read.name)
+                pr.error("name " + in_quotes(read.name) + " is already used by the panel with id " +
                          std::to_string(other.id));
         }
-        // Panel and control names become constants of one header.
-        const std::string self = "panel " + in_quotes(p.name);
-        if (auto [it, fresh] = constants.emplace(p.name, self); !fresh)
-            pr.error("name " + in_quotes(p.name) + " is already used by " + it->second);
+        const PanelDesc& p = file.panels.emplace_back(std::move(read));
+        if (auto [it, fresh] = constants.emplace(p.name, User{&p, nullptr}); !fresh)
+            pr.error("name " + in_quotes(p.name) + " is already used by " + used_by(it->second));
         for (const auto& c : p.controls)
-            if (auto [it, fresh] =
-                    constants.emplace(c.name, "control " + in_quotes(c.name) + " of " + self);
-                !fresh)
-                pr.error("control name " + in_quotes(c.name) + " is already used by " + it->second);
-        file.panels.push_back(std::move(p));
+            if (auto [it, fresh] = constants.emplace(c.name, User{&p, &c}); !fresh)
+                pr.error("control name " + in_quotes(c.name) + " is already used by " +
+                         used_by(it->second));
     }
     return file;
 }
@@ -659,13 +690,26 @@ std::optional<ResourceFile> load_resource_file(const std::string& path, std::str
         error = path + ": cannot open the panel resource file";
         return std::nullopt;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
+    // A plain file is read in one piece: a stream copy through a string
+    // stream cost about a millisecond at start-up.
+    std::string content;
+    std::error_code ec;
+    const bool plain = std::filesystem::is_regular_file(path, ec);
+    const std::uintmax_t size = plain ? std::filesystem::file_size(path, ec) : 0;
+    if (plain && !ec) {
+        content.resize(static_cast<std::size_t>(size));
+        in.read(content.data(), static_cast<std::streamsize>(size));
+        content.resize(static_cast<std::size_t>(in.gcount()));
+    } else {
+        std::ostringstream copy;
+        copy << in.rdbuf();
+        content = copy.str();
+    }
     if (in.bad()) {
         error = path + ": cannot read the panel resource file";
         return std::nullopt;
     }
-    return parse_resource_text(content.str(), path, error);
+    return parse_resource_text(content, path, error);
 }
 
 }  // namespace userint

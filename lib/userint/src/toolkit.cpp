@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <system_error>
 
 namespace userint {
@@ -166,8 +167,23 @@ int Toolkit::Impl::load_panel(int parent, const char* fileName, int resourceId)
 
     auto cached = files.find(key);
     if (cached == files.end()) {
-        std::string error;
-        auto file = load_resource_file(key, error);
+        // The file is read on another thread while the view sets itself up
+        // (on the first panel of a program, its fonts take longer than the
+        // file): the two would otherwise add up at start-up.
+        const auto read = [key] {
+            std::string error;
+            auto file = load_resource_file(key, error);
+            return std::make_pair(std::move(file), std::move(error));
+        };
+        std::future<decltype(read())> pending;
+        try {
+            pending = std::async(std::launch::async, read);
+        } catch (const std::system_error&) {
+            // No thread to be had: read it here, after the view.
+            pending = std::async(std::launch::deferred, read);
+        }
+        if (view) view->prepare_for_panels();
+        auto [file, error] = pending.get();
         if (!file) return fail(UIE_RESOURCE_FILE, error);
         cached =
             files.emplace(key, CachedFile{std::make_unique<ResourceFile>(std::move(*file)), false})

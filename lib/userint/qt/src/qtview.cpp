@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -520,6 +521,14 @@ void QtView::delay(std::chrono::duration<double> d)
         }
     }
     impl_->unblock_input();
+}
+
+void QtView::prepare_for_panels()
+{
+    // The first font metrics load the system's font database, the first
+    // style query the style: both are needed by every panel.
+    QApplication::style();
+    QFontMetrics(QApplication::font()).height();
 }
 
 void QtView::keep_painted()
