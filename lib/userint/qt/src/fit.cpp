@@ -1,5 +1,7 @@
 #include "fit.h"
 
+#include "qtview.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -188,6 +190,17 @@ void keep_on_screen(QWidget* window, QWidget* content)
     }
     top->activate();
     window->adjustSize();
+}
+
+void resize_within_screen(QWidget* window, int width, int height)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QSize size(width, height);
+    // Nine tenths of the free area at most: room for a frame not known
+    // before the window is shown, and the main panel still in sight.
+    if (screen)
+        size = size.boundedTo((screen->availableGeometry().size() - frame_of(window)) * 0.9);
+    window->resize(size.expandedTo(window->minimumSizeHint()));
 }
 
 void grow_to_layout(QWidget* window)
