@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QScreen>
 #include <qcustomplot.h>
 
 #include <cstdlib>
@@ -164,6 +167,21 @@ TEST_F(PreviewWindowTest, FollowsTheActiveChannelAndTheAppliedSetup)
 
 // The README's pictures: a sine burst, an arbitrary segment, a sequence, an
 // FSK stream and a sweep, written to the test output folder.
+// The test screen (800 px wide) is narrower than the window's own size: it
+// opens within the screen, its buttons whole.
+TEST_F(PreviewWindowTest, OpensWithinASmallScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(free.width(), 900);
+    fp::workbench::PreviewWindow window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_LE(window.frameGeometry().width(), free.width());
+    EXPECT_LE(window.frameGeometry().height(), free.height());
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+}
+
 TEST_F(PreviewWindowTest, Screenshots)
 {
     const char* folder = std::getenv("FP_TEST_OUTPUT");

@@ -22,6 +22,7 @@
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -127,8 +128,10 @@ TEST(PanelFitOnScreen, EveryPanelFitsWithItsButtonsInViewAndNoTextCut)
             EXPECT_TRUE(wholly_in_view(run.view().control_widget(h, cd.id))) << cd.name;
         }
         EXPECT_EQ(cut_texts(window), QStringList());
-        // Where the body scrolls, Tab brings each control it reaches into view.
-        if (window->findChild<QScrollArea*>(QStringLiteral("fpPanelBody"))) {
+        // Where the body scrolls, it scrolls up and down only, and Tab brings
+        // each control it reaches into view.
+        if (auto* body = window->findChild<QScrollArea*>(QStringLiteral("fpPanelBody"))) {
+            EXPECT_FALSE(body->horizontalScrollBar()->isVisible()) << "scrolls sideways";
             QApplication::setActiveWindow(window);
             QWidget* first = QApplication::focusWidget();
             for (int step = 0; step < 80 && first; ++step) {

@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 #include <cstdlib>
@@ -137,9 +139,22 @@ TEST_F(TraceWindowTest, ConsoleLineSendsRepliesWithTheErrorQueueAndWalksTheHisto
     EXPECT_GE(w.table()->model()->rowCount(), 4);
 }
 
+// The test screen (800 px wide) is narrower than the window's own size.
+TEST_F(TraceWindowTest, OpensWithinASmallScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(free.width(), 1120);
+    TraceWindow w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_LE(w.frameGeometry().width(), free.width());
+    EXPECT_LE(w.frameGeometry().height(), free.height());
+}
+
 TEST_F(TraceWindowTest, ScreenshotOfASession)
 {
     TraceWindow w;
+    w.resize(1120, 600);  // the README's size, on any test screen
     w.show();
     kx7468k_select_waveform_mode(instrument_session, 0);
     kx7468k_sine_wave(instrument_session, 1e6, 5, 0, 0, 1);

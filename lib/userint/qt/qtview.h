@@ -52,13 +52,20 @@ public:
     // Repaints and handles window and timer events, never operator input;
     // input made meanwhile is dropped when the program next turns to its
     // event loop (pump, a popup, Delay).
-    void prepare_for_panels() override;
     void keep_painted() override;
+    // Loads the fonts and the style every panel needs.
+    void prepare_for_panels() override;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Sizes a window of the program's own (not a panel) that is not yet shown:
+// width x height, or nine tenths of the screen's free area where that is
+// smaller (a 1024x768 screen at 150 % leaves about 683x480), never below
+// the window's minimum.
+void resize_within_screen(QWidget* window, int width, int height);
 
 // File dialog filter for a toolkit type list: "*.wav;*.asc" gives
 // "Files (*.wav *.asc)"; an empty list gives "All files (*)".

@@ -2,6 +2,7 @@
 
 #include "model.h"
 #include "preview_setup.h"
+#include "qtview.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -88,10 +89,10 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 {
     setWindowTitle("Output preview");
     setObjectName("output_preview");
-    resize(900, 520);
     heading_->setObjectName("preview_heading");
     heading_->setWordWrap(true);
     readout_->setObjectName("preview_cursors");
+    readout_->setWordWrap(true);  // on a narrow screen the buttons keep their room
 
     plot_->addGraph();
     plot_->graph(APPLIED)->setName("Output");
@@ -163,6 +164,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(heading_);
     layout->addWidget(plot_, 1);
     layout->addLayout(buttons);
+    userint::qt::resize_within_screen(this, 900, 520);
 
     open_windows().push_back(this);
     userint::Toolkit::instance().set_activity_hook(program_activity);

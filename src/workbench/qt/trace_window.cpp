@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "export.h"
+#include "qtview.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -214,7 +215,7 @@ TraceWindow::TraceWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split);
-    resize(1120, 600);
+    userint::qt::resize_within_screen(this, 1120, 600);
 
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         table_->set_filter(text);

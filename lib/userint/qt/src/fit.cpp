@@ -1,5 +1,7 @@
 #include "fit.h"
 
+#include "qtview.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -75,6 +77,33 @@ QSize frame_of(const QWidget* window)
             style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window) + 2 * border};
 }
 
+// Stacks the groups of `content`'s columns in one column, in the panel's
+// order.  False when there is only one column.
+bool one_column(QWidget* content)
+{
+    auto* row = content->findChild<QHBoxLayout*>(QString::fromLatin1(kPanelColumnsName));
+    if (!row || row->count() < 2) return false;
+    auto* first = qobject_cast<QVBoxLayout*>(row->itemAt(0)->layout());
+    if (!first) return false;
+    std::vector<QWidget*> groups;
+    for (int c = 0; c < row->count(); ++c) {
+        QLayout* stack = row->itemAt(c)->layout();
+        for (int i = 0; stack && i < stack->count(); ++i)
+            if (QWidget* w = stack->itemAt(i)->widget()) groups.push_back(w);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const QWidget* a, const QWidget* b) {
+        return a->property(kGroupOrderProperty).toInt() < b->property(kGroupOrderProperty).toInt();
+    });
+    for (int c = 0; c < row->count(); ++c)
+        for (QWidget* w : groups)
+            if (QLayout* stack = row->itemAt(c)->layout()) stack->removeWidget(w);
+    while (row->count() > 1)
+        delete row->takeAt(1);  // a column's layout, with its stretch
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        first->insertWidget(static_cast<int>(i), groups[i]);
+    return true;
+}
+
 }  // namespace
 
 bool grid_switch_rows(QFormLayout* form)
@@ -122,7 +151,20 @@ void keep_on_screen(QWidget* window, QWidget* content)
     QWidget* part = area ? static_cast<QWidget*>(area) : content;
     top->activate();
     const QSize free = screen->availableGeometry().size() - frame_of(window);
-    const QSize whole = top->totalSizeHint();
+    QSize whole = top->totalSizeHint();
+    // Columns that cannot be squeezed into the screen's width, beside a
+    // scroll bar when the height does not fit either, are stacked.
+    const auto too_wide = [&] {
+        const QMargins m = top->contentsMargins();
+        int width = free.width() - m.left() - m.right();
+        if (whole.height() > free.height())
+            width -= window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+        return content->minimumSizeHint().width() > width;
+    };
+    if (too_wide() && one_column(content)) {
+        top->activate();
+        whole = top->totalSizeHint();
+    }
     if (!area && whole.width() <= free.width() && whole.height() <= free.height()) return;
     // What the window needs besides the part that scrolls.
     const QSize rest = whole - part->sizeHint();
@@ -148,6 +190,17 @@ void keep_on_screen(QWidget* window, QWidget* content)
     }
     top->activate();
     window->adjustSize();
+}
+
+void resize_within_screen(QWidget* window, int width, int height)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QSize size(width, height);
+    // Nine tenths of the free area at most: room for a frame not known
+    // before the window is shown, and the main panel still in sight.
+    if (screen)
+        size = size.boundedTo((screen->availableGeometry().size() - frame_of(window)) * 0.9);
+    window->resize(size.expandedTo(window->minimumSizeHint()));
 }
 
 void grow_to_layout(QWidget* window)

@@ -197,6 +197,7 @@ void build_panel(PanelView& pv, const Panel& p, QWidget* parentWindow,
         // Each column stacks its groups at their natural height, so a short
         // group beside a tall one is not stretched to match it.
         auto* row = new QHBoxLayout;
+        row->setObjectName(QString::fromLatin1(kPanelColumnsName));
         row->setSpacing(12);
         const int columns =
             std::min(std::max(1, desc->columns), static_cast<int>(pv.groups.size()));
@@ -206,8 +207,10 @@ void build_panel(PanelView& pv, const Panel& p, QWidget* parentWindow,
             stacks.back()->setSpacing(12);
             row->addLayout(stacks.back(), 1);
         }
-        for (std::size_t i = 0; i < pv.groups.size(); ++i)
+        for (std::size_t i = 0; i < pv.groups.size(); ++i) {
+            pv.groups[i].host->setProperty(kGroupOrderProperty, static_cast<int>(i));
             stacks[i % stacks.size()]->addWidget(pv.groups[i].host);
+        }
         for (QVBoxLayout* stack : stacks)
             stack->addStretch(1);
         inner->addLayout(row);
