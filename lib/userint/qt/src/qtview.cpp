@@ -113,6 +113,9 @@ struct QtView::Impl {
     std::vector<int> shown;  // displayed panels, the most recent last
     bool cursorOverridden = false;
     QObject connections;  // context of the view's connections to Qt, gone with the view
+    // The user-interface thread's, for wake() from any thread.
+    QAbstractEventDispatcher* const uiDispatcher =
+        QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
 
     PanelView* find(int handle)
     {
@@ -526,6 +529,19 @@ void QtView::keep_painted()
 {
     impl_->block_input();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtView::wait_painted(std::chrono::milliseconds most)
+{
+    impl_->block_input();
+    impl_->wait_for_event(most, Qt::PreciseTimer, QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtView::wake() noexcept
+{
+    // Thread-safe, and kept until the dispatcher next waits when it is not
+    // waiting now.
+    if (impl_->uiDispatcher) impl_->uiDispatcher->wakeUp();
 }
 
 std::string file_dialog_filter(const std::string& typeList)
