@@ -157,6 +157,10 @@ public:
     // The clock Timer() reads, in seconds.  A view that stands in for the
     // clock in delay() moves it by the delays.
     virtual double seconds() const;
+
+protected:
+    // Sleeps up to `most`; View::wake() ends it early.
+    static void sleep_unless_woken(std::chrono::milliseconds most);
 };
 
 struct Event {

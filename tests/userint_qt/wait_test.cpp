@@ -337,6 +337,15 @@ TEST_F(BusyView, ASleepingWaitPaintsTicksAndEndsWhenWoken)
     userint::keep_painted_for(bound);
     EXPECT_LT(clock_type::now() - again, bound);
 
+    // A wait on another thread cannot use this thread's event loop: it only
+    // sleeps, and is woken the same way.
+    const auto other = clock_type::now();
+    std::thread waiter([&] { userint::keep_painted_for(bound); });
+    std::this_thread::sleep_for(100ms);
+    userint::wake_waiting();
+    waiter.join();
+    EXPECT_LT(clock_type::now() - other, bound);
+
     settle();
     EXPECT_EQ(presses, 0) << "input made during the wait acted afterwards";
     expect_gestures_work_when_idle();

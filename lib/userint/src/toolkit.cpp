@@ -510,8 +510,10 @@ void wake_sleeper() noexcept
 void View::wait_painted(std::chrono::milliseconds most)
 {
     keep_painted();
-    sleep_unless_woken(most);
+    userint::sleep_unless_woken(most);
 }
+
+void View::sleep_unless_woken(std::chrono::milliseconds most) { userint::sleep_unless_woken(most); }
 
 void View::wake() noexcept { wake_sleeper(); }
 

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -533,6 +534,12 @@ void QtView::keep_painted()
 
 void QtView::wait_painted(std::chrono::milliseconds most)
 {
+    // Another thread's wait can neither paint nor sleep in this thread's
+    // event loop: it only sleeps.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        sleep_unless_woken(most);
+        return;
+    }
     impl_->block_input();
     impl_->wait_for_event(most, Qt::PreciseTimer, QEventLoop::ExcludeUserInputEvents);
 }
@@ -542,6 +549,7 @@ void QtView::wake() noexcept
     // Thread-safe, and kept until the dispatcher next waits when it is not
     // waiting now.
     if (impl_->uiDispatcher) impl_->uiDispatcher->wakeUp();
+    View::wake();
 }
 
 std::string file_dialog_filter(const std::string& typeList)
