@@ -109,8 +109,11 @@ int main(int argc, char* argv[])
     userint::qt::QtView view;
     userint::Toolkit::instance().set_view(&view);
     // A driver call to a silent generator blocks up to its timeout; the
-    // windows stay painted meanwhile and take no input.
-    visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
+    // windows stay painted meanwhile and take no input, and the program
+    // sleeps until the reply, a window event or the next busy tick.
+    visa::set_wait_hook(
+        [](void*, std::chrono::milliseconds most) { userint::keep_painted_for(most); },
+        [](void*) { userint::wake_waiting(); }, nullptr);
     // The View menu's windows beside the panels: the trace and console, the
     // output preview.
     fp::workbench::set_tool_windows({.trace = fp::workbench::qt::show_trace_window,

@@ -99,6 +99,8 @@ public:
     void pump(std::chrono::milliseconds maxWait) override { qt_.pump(maxWait); }
     void delay(std::chrono::duration<double> d) override { qt_.delay(d); }
     void keep_painted() override { qt_.keep_painted(); }
+    void wait_painted(std::chrono::milliseconds most) override { qt_.wait_painted(most); }
+    void wake() noexcept override { qt_.wake(); }
 
 private:
     userint::qt::QtView qt_;

@@ -193,7 +193,9 @@ int main(int argc, char** argv)
     ScaledView qtView;
     view = &qtView;
     userint::Toolkit::instance().set_view(&qtView);
-    visa::set_wait_hook([](void*) { userint::keep_painted(); }, nullptr);
+    visa::set_wait_hook(
+        [](void*, std::chrono::milliseconds most) { userint::keep_painted_for(most); },
+        [](void*) { userint::wake_waiting(); }, nullptr);
 
     generator = bench::open_sweep_fixture();
     if (!generator) return 1;

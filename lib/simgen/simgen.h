@@ -197,6 +197,7 @@ public:
     void write_message(const std::string& message) override;
     void write_in_place(std::string_view message) override;
     bool read_message(std::string& reply) override;
+    std::optional<std::chrono::steady_clock::time_point> reply_due() const override;
     void clear() override;                     // the replies waiting, delayed ones too
     bool status_byte(ViUInt16& stb) override;  // EAV 0x04, MAV 0x10
 

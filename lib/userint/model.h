@@ -150,9 +150,21 @@ public:
     // The program is busy in a blocking call (see userint::keep_painted):
     // repaint windows and handle non-input events, take no operator input.
     virtual void keep_painted() {}
+    // The same for a call that can sleep (userint::keep_painted_for): blocks
+    // until a native event arrives and handles what is pending, or until
+    // `most` has passed or wake() is called.  By default: keep_painted, then
+    // a sleep that wake() ends.
+    virtual void wait_painted(std::chrono::milliseconds most);
+    // Ends a wait_painted early, or the next one when none is in progress.
+    // Safe on any thread.
+    virtual void wake() noexcept;
     // The clock Timer() reads, in seconds.  A view that stands in for the
     // clock in delay() moves it by the delays.
     virtual double seconds() const;
+
+protected:
+    // Sleeps up to `most`; View::wake() ends it early.
+    static void sleep_unless_woken(std::chrono::milliseconds most);
 };
 
 struct Event {

@@ -10,6 +10,7 @@
 // userint::last_error().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -179,6 +180,16 @@ PopupTone popup_tone();
 // callback.  Call it every few tens of milliseconds of the wait, on the
 // user-interface thread.  Nothing happens without a view.
 void keep_painted();
+// keep_painted for a blocking call that can sleep (the VISA layer's sleeping
+// wait hook): waits in the view's event loop for up to `most`, handling
+// window and timer events as they come and running the busy tick every
+// Toolkit::busy_tick_interval, with no wake-up in between.  Returns once
+// `most` has passed, or sooner after wake_waiting().  Without a view it only
+// sleeps.
+void keep_painted_for(std::chrono::milliseconds most);
+// Ends the keep_painted_for in progress early (or the next one, when it comes
+// first).  Safe on any thread.
+void wake_waiting() noexcept;
 
 // While the program waits in Delay or in a blocking call that keeps the
 // windows painted, the toolkit calls `tick` as each Delay starts and ends

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,13 @@ public:
     // has nothing to say (the reader then times out).  The bus ends the reply
     // with "\n" for the reader unless it already ends with one.
     virtual bool read_message(std::string& reply) = 0;
+    // When the next reply will be ready, for one that is coming later (a
+    // slow device); nullopt when none is on its way or the device cannot
+    // tell.  A reader sleeps until then instead of polling.
+    virtual std::optional<std::chrono::steady_clock::time_point> reply_due() const
+    {
+        return std::nullopt;
+    }
     // Device clear: the output queue is emptied.  By default every reply
     // that is ready is taken and dropped.
     virtual void clear()

@@ -134,18 +134,34 @@ inline constexpr ViUInt16 VI_IO_OUT_BUF_DISCARD = 128;
 namespace visa {
 
 // A blocking wait (viRead waiting for a reply) calls the installed hook on
-// the waiting thread about every wait_hook_interval, so that a
-// single-threaded program can keep its windows painted while a device is
-// silent.  The first call comes one interval into the wait, so a reply that
-// is ready (or comes quickly) never calls it; the next call comes one
-// interval after the previous one returned.  It is called with no lock of
-// this layer held, never from inside itself (a VISA call made by the hook
-// waits without calling it), and an exception it throws is swallowed.  A
-// slow hook delays a timeout by the time it takes.  Installing replaces the
+// the waiting thread, so that a single-threaded program can keep its windows
+// painted while a device is silent.  The first call comes one
+// wait_hook_interval into the wait, so a reply that is ready (or comes
+// quickly) never calls it.
+//
+// A plain hook (WaitHook) returns at once; it is called again one interval
+// after the previous call returned.
+//
+// A sleeping hook (SleepingWaitHook) is handed the longest it may take
+// (`most`: until the reply is due, the timeout, or a bound when the layer
+// cannot tell) and waits up to that long in the program's own event loop.
+// The layer ends that wait early by calling `wake(context)`, from whichever
+// thread sees the call end (a worker's completion); wake must be safe on any
+// thread and must not be lost when it comes before the hook starts waiting.
+// The hook may return sooner than `most`; the layer then looks again and
+// calls it anew while the wait goes on.  No thread polls meanwhile.
+//
+// Either hook is called with no lock of this layer held, never from inside
+// itself (a VISA call made by the hook waits without calling it), and an
+// exception it throws is swallowed.  A timeout still ends the wait, though a
+// slow hook delays it by the time it takes.  Installing either replaces the
 // previous hook; nullptr uninstalls (the default).  Waits in progress on
 // other threads may still be calling the old hook when this returns.
 using WaitHook = void (*)(void* context);
+using SleepingWaitHook = void (*)(void* context, std::chrono::milliseconds most);
+using WaitWake = void (*)(void* context);
 inline constexpr std::chrono::milliseconds wait_hook_interval{50};
 void set_wait_hook(WaitHook hook, void* context) noexcept;
+void set_wait_hook(SleepingWaitHook hook, WaitWake wake, void* context) noexcept;
 
 }  // namespace visa

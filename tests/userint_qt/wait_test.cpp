@@ -290,6 +290,67 @@ TEST_F(BusyView, ASilentGeneratorsReadKeepsTheWindowPaintedAndDropsClicks)
     viClose(rm);
 }
 
+namespace sleeping_wait {
+int ticks = 0;
+void tick() { ++ticks; }
+}  // namespace sleeping_wait
+
+// The sleeping form of keep_painted: asleep in the event loop, it repaints
+// what changes, runs the busy tick, and ends when another thread wakes it
+// (also when the wake came before the wait), long before its bound.
+TEST_F(BusyView, ASleepingWaitPaintsTicksAndEndsWhenWoken)
+{
+    sleeping_wait::ticks = 0;
+    userint::set_busy_tick(sleeping_wait::tick);
+    const QImage before = on_screen(window_);
+    QImage midway;
+    QTimer::singleShot(20, window_, [&] {
+        SetCtrlVal(panel_, STATUS, "Waiting for reply");
+        post_click(apply_);
+    });
+    QTimer::singleShot(250, window_, [&] { midway = on_screen(window_); });
+    constexpr auto bound = 60s;
+
+    const auto start = clock_type::now();
+    const double cpuStart = cpu_seconds();
+    std::thread waker([] {
+        std::this_thread::sleep_for(500ms);
+        userint::wake_waiting();
+    });
+    userint::keep_painted_for(bound);
+    const std::chrono::duration<double> wall = clock_type::now() - start;
+    const double cpu = cpu_seconds() - cpuStart;
+    waker.join();
+    userint::set_busy_tick(nullptr);
+
+    EXPECT_LT(wall, bound);
+    EXPECT_GE(wall, 500ms);
+    EXPECT_GE(sleeping_wait::ticks, 2);
+    EXPECT_LT(cpu, 0.3 * wall.count()) << "CPU " << cpu << " s in " << wall.count() << " s";
+    ASSERT_FALSE(midway.isNull());
+    EXPECT_NE(region(midway, window_, status_), region(before, window_, status_));
+    EXPECT_EQ(region(midway, window_, status_), rendered(status_));
+
+    // A wake that comes first ends the next wait at once.
+    userint::wake_waiting();
+    const auto again = clock_type::now();
+    userint::keep_painted_for(bound);
+    EXPECT_LT(clock_type::now() - again, bound);
+
+    // A wait on another thread cannot use this thread's event loop: it only
+    // sleeps, and is woken the same way.
+    const auto other = clock_type::now();
+    std::thread waiter([&] { userint::keep_painted_for(bound); });
+    std::this_thread::sleep_for(100ms);
+    userint::wake_waiting();
+    waiter.join();
+    EXPECT_LT(clock_type::now() - other, bound);
+
+    settle();
+    EXPECT_EQ(presses, 0) << "input made during the wait acted afterwards";
+    expect_gestures_work_when_idle();
+}
+
 // The operator's clicks, keys and close requests made through Qt while the
 // program waits (in Delay, or in a blocking read that keeps the windows
 // painted), on a panel dimmed for the wait as the sweep's is and on one left
@@ -321,6 +382,7 @@ TEST_F(BusyView, RealInputDuringAWaitIsDroppedNotDeferred)
                  std::this_thread::sleep_for(5ms);
              }
          }},
+        {"sleeping read", [] { userint::keep_painted_for(200ms); }},
     };
     for (const auto& wait : waits)
         for (const bool dimmed : {true, false}) {

@@ -532,6 +532,60 @@ TEST_F(WaitHook, AThrowingHookDoesNotEndTheWait)
     EXPECT_GE(calls, 2);
 }
 
+// A sleeping hook is handed how long it may sleep: until a reply the device
+// says is coming, else a poll interval; the timeout holds either way.
+TEST_F(WaitHook, ASleepingHookSleepsUntilTheReplyIsDue)
+{
+    struct Sleeps {
+        std::vector<std::chrono::milliseconds> asked;
+        int depth = 0, deepest = 0;
+    };
+    const auto sleeping = [](void* context, std::chrono::milliseconds most) {
+        auto& log = *static_cast<Sleeps*>(context);
+        log.deepest = std::max(log.deepest, ++log.depth);
+        log.asked.push_back(most);
+        std::this_thread::sleep_for(most);
+        --log.depth;
+    };
+    const struct {
+        const char* what;
+        bool tellsDue;
+        bool replies;
+        ViStatus expected;
+    } cases[] = {
+        {"reply due later", true, true, VI_SUCCESS},
+        {"reply coming, time unknown", false, true, VI_SUCCESS},
+        {"silent", true, false, VI_ERROR_TMO},
+    };
+    auto device = add("VXI0::1::INSTR");
+    const ViSession s = open("VXI0::1::INSTR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(viSetAttribute(s, VI_ATTR_TMO_VALUE, c.replies ? 5000 : 400), VI_SUCCESS);
+        device->set_tells_due(c.tellsDue);
+        if (c.replies) device->queue_reply("late", std::chrono::steady_clock::now() + 400ms);
+        Sleeps log;
+        visa::set_wait_hook(
+            sleeping, [](void*) {}, &log);
+        std::string text;
+        EXPECT_EQ(read(s, text), c.expected);
+        visa::set_wait_hook(nullptr, nullptr);
+        if (c.replies) {
+            EXPECT_EQ(text, "late\n");
+        }
+        EXPECT_EQ(log.deepest, 1);
+        ASSERT_FALSE(log.asked.empty());
+        if (c.tellsDue && c.replies) {
+            // Asleep until the reply, not woken every interval to look.
+            EXPECT_LE(log.asked.size(), 2u);
+            EXPECT_GT(log.asked.front(), visa::wait_hook_interval);
+        } else {
+            for (const auto most : log.asked)
+                EXPECT_LE(most, visa::wait_hook_interval);
+        }
+    }
+}
+
 TEST_F(Visa, ReadFailures)
 {
     add("VXI0::1::INSTR");

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,56 @@ TEST_F(Vxi11Visa, SilentDeviceTimesOutWithinTheSessionTimeoutAndCallsTheWaitHook
     generator->set_silent(false);
     ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
     EXPECT_EQ(read(vi, reply), VI_SUCCESS);
+}
+
+// The call runs on a worker; its end, reply or timeout, wakes a sleeping
+// hook, which otherwise would sleep on to the bound it was handed.
+TEST_F(Vxi11Visa, TheCallsEndWakesASleepingWaitHook)
+{
+    struct Sleeper {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool woken = false;
+        int calls = 0;
+        bool lastEndedByWake = false;
+    };
+    const auto hook = [](void* context, std::chrono::milliseconds most) {
+        auto& s = *static_cast<Sleeper*>(context);
+        std::unique_lock lock(s.mutex);
+        ++s.calls;
+        s.lastEndedByWake = s.changed.wait_for(lock, most, [&] { return s.woken; });
+        s.woken = false;
+    };
+    const auto wake = [](void* context) {
+        auto& s = *static_cast<Sleeper*>(context);
+        {
+            std::lock_guard lock(s.mutex);
+            s.woken = true;
+        }
+        s.changed.notify_all();
+    };
+    const struct {
+        const char* what;
+        bool silent;
+        ViStatus expected;
+    } cases[] = {{"reply after 400 ms", false, VI_SUCCESS}, {"silent", true, VI_ERROR_TMO}};
+    const ViSession vi = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, c.silent ? 300 : 5000), VI_SUCCESS);
+        generator->set_silent(c.silent);
+        generator->set_reply_delay(c.silent ? 0 : 400);
+        ASSERT_EQ(write(vi, "*IDN?"), VI_SUCCESS);
+        Sleeper sleeper;
+        visa::set_wait_hook(hook, wake, &sleeper);
+        std::string reply;
+        EXPECT_EQ(read(vi, reply), c.expected);
+        visa::set_wait_hook(nullptr, nullptr);
+        EXPECT_GE(sleeper.calls, 1);
+        EXPECT_TRUE(sleeper.lastEndedByWake);
+    }
+    generator->set_silent(false);
+    generator->set_reply_delay(0);
 }
 
 TEST_F(Vxi11Visa, DeviceClearDropsThePendingReply)

@@ -249,6 +249,13 @@ bool Generator::read_message(std::string& reply)
     return true;
 }
 
+std::optional<std::chrono::steady_clock::time_point> Generator::reply_due() const
+{
+    std::lock_guard lock(mutex_);
+    if (silent_ || replies_.empty()) return std::nullopt;
+    return replies_.front().ready;
+}
+
 void Generator::clear()
 {
     std::lock_guard lock(mutex_);

@@ -53,6 +53,9 @@ public:
     // input made meanwhile is dropped when the program next turns to its
     // event loop (pump, a popup, Delay).
     void keep_painted() override;
+    // The same, asleep in the event loop until an event, `most` or wake().
+    void wait_painted(std::chrono::milliseconds most) override;
+    void wake() noexcept override;
     // Loads the fonts and the style every panel needs.
     void prepare_for_panels() override;
 

@@ -1,6 +1,8 @@
 // The toolkit operations the program calls.
 #include "toolkit_internal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -513,6 +515,24 @@ double Timer()
         .count();
 }
 
+namespace {
+
+// The busy tick when one is due by Timer(); returns the time to the next.
+std::chrono::duration<double> busy_tick_if_due(auto& im)
+{
+    const double interval =
+        std::chrono::duration<double>(userint::Toolkit::busy_tick_interval).count();
+    const double now = Timer();
+    if (im.lastBusyTick < 0 || now < im.lastBusyTick || now - im.lastBusyTick >= interval) {
+        im.lastBusyTick = now;
+        userint::Toolkit::instance().busy_tick();
+    }
+    return std::chrono::duration<double>(
+        std::clamp(im.lastBusyTick + interval - Timer(), 0.0, interval));
+}
+
+}  // namespace
+
 void userint::keep_painted()
 {
     auto& im = impl();
@@ -526,11 +546,43 @@ void userint::keep_painted()
         im.view->keep_painted();
     }
     // Called every few tens of milliseconds: the tick comes less often.
-    const double now = Timer();
-    const double interval = std::chrono::duration<double>(Toolkit::busy_tick_interval).count();
-    if (im.lastBusyTick >= 0 && now >= im.lastBusyTick && now - im.lastBusyTick < interval) return;
-    im.lastBusyTick = now;
-    Toolkit::instance().busy_tick();
+    busy_tick_if_due(im);
+}
+
+void userint::keep_painted_for(std::chrono::milliseconds most)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    auto& im = impl();
+    // Capped well inside the clock's range.
+    const auto end = steady_clock::now() + std::min<milliseconds>(most, std::chrono::hours(24));
+    for (;;) {
+        if (im.wakeRequested.exchange(false)) return;
+        auto slice = end - steady_clock::now();
+        if (slice.count() <= 0) return;
+        if (!im.view) {
+            sleep_unless_woken(std::chrono::ceil<milliseconds>(slice));
+            continue;
+        }
+        // Asleep between events: woken by a window event, the next tick,
+        // the end of the wait or wake_waiting.
+        const auto untilTick = busy_tick_if_due(im);
+        slice = std::min<steady_clock::duration>(
+            end - steady_clock::now(),
+            std::chrono::duration_cast<steady_clock::duration>(untilTick));
+        if (slice.count() <= 0) continue;
+        im.view->wait_painted(std::chrono::ceil<milliseconds>(slice));
+    }
+}
+
+void userint::wake_waiting() noexcept
+{
+    auto& im = impl();
+    im.wakeRequested.store(true);
+    if (View* view = im.wakeView.load())
+        view->wake();
+    else
+        wake_sleeper();
 }
 
 void userint::set_busy_tick(BusyTick tick)

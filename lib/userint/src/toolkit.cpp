@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <system_error>
 
 namespace userint {
@@ -487,6 +489,50 @@ double View::seconds() const
         .count();
 }
 
+namespace {
+
+struct Sleeper {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+};
+
+Sleeper& sleeper()
+{
+    static Sleeper s;
+    return s;
+}
+
+}  // namespace
+
+void sleep_unless_woken(std::chrono::milliseconds most)
+{
+    Sleeper& s = sleeper();
+    std::unique_lock lock(s.mutex);
+    s.woken.wait_for(lock, most, [&] { return s.wake; });
+    s.wake = false;
+}
+
+void wake_sleeper() noexcept
+{
+    Sleeper& s = sleeper();
+    {
+        std::lock_guard lock(s.mutex);
+        s.wake = true;
+    }
+    s.woken.notify_all();
+}
+
+void View::wait_painted(std::chrono::milliseconds most)
+{
+    keep_painted();
+    userint::sleep_unless_woken(most);
+}
+
+void View::sleep_unless_woken(std::chrono::milliseconds most) { userint::sleep_unless_woken(most); }
+
+void View::wake() noexcept { wake_sleeper(); }
+
 void Toolkit::busy_tick()
 {
     Impl& im = *impl_;
@@ -507,7 +553,11 @@ Toolkit& Toolkit::instance()
     return toolkit;
 }
 
-void Toolkit::set_view(View* view) { impl_->view = view; }
+void Toolkit::set_view(View* view)
+{
+    impl_->view = view;
+    impl_->wakeView.store(view);
+}
 
 void Toolkit::set_activity_hook(ActivityHook hook) { impl_->activityHook = hook; }
 View* Toolkit::view() const { return impl_->view; }

@@ -3,6 +3,8 @@
 
 #include "model.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,6 +21,11 @@ int fail(int status, std::string message);
 // different functions, an empty name or function).  LoadPanel reports them.
 const std::vector<std::string>& registry_problems();
 
+// A sleep that wake_sleeper ends early (the one sleeper there is: the thread
+// waiting in keep_painted_for); a wake that comes first ends the next one.
+void sleep_unless_woken(std::chrono::milliseconds most);
+void wake_sleeper() noexcept;
+
 struct Toolkit::Impl {
     struct Queued {
         Event event;
@@ -30,6 +37,8 @@ struct Toolkit::Impl {
     };
 
     View* view = nullptr;
+    std::atomic<View*> wakeView{nullptr};          // the view, for wake_waiting on any thread
+    std::atomic<bool> wakeRequested{false};        // wake_waiting came: keep_painted_for ends
     std::string projectDir;                        // "" = folder of the executable
     std::map<std::string, CachedFile> files;       // by resolved path
     std::map<int, std::unique_ptr<Panel>> panels;  // by handle; handles only grow

@@ -19,7 +19,8 @@ namespace visa::detail {
 // the thread is not running it).
 bool has_wait_hook() noexcept;
 // Runs body; when the wait hook may be called, on a thread of its own while
-// this thread calls the hook about every wait_hook_interval until it ends.
+// this thread calls the hook (a plain one about every wait_hook_interval, a
+// sleeping one woken by the body's end) until it ends.
 ViStatus run_with_wait_hook(const std::function<ViStatus()>& body);
 
 }  // namespace visa::detail

@@ -89,7 +89,12 @@ void notify_written(const std::string& resource, std::string_view message);
 void notify_read(const std::string& resource, std::string_view message);
 bool traced() noexcept;
 
-// Runs the wait hook when one is installed and this thread is not in it.
-bool call_wait_hook() noexcept;
+// Runs the wait hook when one is installed and this thread is not in it: a
+// plain hook returns at once, a sleeping one waits up to `most` (or until
+// wake_wait_hook).  Says which ran.
+enum class HookRun { none, plain, slept };
+HookRun call_wait_hook(std::chrono::milliseconds most) noexcept;
+// Ends a sleeping hook's wait early; from any thread.
+void wake_wait_hook() noexcept;
 
 }  // namespace visa::detail

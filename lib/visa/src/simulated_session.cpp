@@ -100,6 +100,7 @@ public:
         auto next_hook = start + visa::wait_hook_interval;
 
         for (;;) {
+            std::optional<clock::time_point> due;
             {
                 std::lock_guard lock(io_);
                 if (closed()) return VI_ERROR_INV_OBJECT;
@@ -109,20 +110,33 @@ public:
                     if (fetched < VI_SUCCESS) return fetched;
                 }
                 if (pending_pos_ < pending_.size()) return take(buffer, count, end, got);
+                due = reply_due();
             }
             auto now = clock::now();
             if (!forever && now >= deadline) return VI_ERROR_TMO;
+            // When to look again: when the reply is due, else after a poll.
+            clock::time_point look =
+                now + (now - start < slow_after ? poll_interval : slow_poll_interval);
+            if (due && *due > now) look = *due;
+            if (!forever) look = std::min(look, deadline);
             if (now >= next_hook) {
-                // The device is polled again at once: a reply may have come
-                // while the hook ran.
-                if (call_wait_hook()) now = clock::now();
+                const HookRun ran =
+                    call_wait_hook(std::chrono::ceil<std::chrono::milliseconds>(look - now));
+                if (ran == HookRun::slept) {
+                    // It slept until `look` or until something woke it: look
+                    // again, then let it sleep on.
+                    next_hook = now;
+                    continue;
+                }
+                if (ran == HookRun::plain) {
+                    // The device is polled again at once: a reply may have
+                    // come while the hook ran.
+                    next_hook = clock::now() + visa::wait_hook_interval;
+                    continue;
+                }
                 next_hook = now + visa::wait_hook_interval;
-                continue;
             }
-            const clock::duration interval =
-                now - start < slow_after ? poll_interval : slow_poll_interval;
-            std::this_thread::sleep_for(
-                forever ? interval : std::min<clock::duration>(interval, deadline - now));
+            std::this_thread::sleep_until(std::min(look, next_hook));
         }
     }
 
@@ -243,6 +257,15 @@ private:
     {
         pending_.clear();
         pending_pos_ = 0;
+    }
+
+    std::optional<clock::time_point> reply_due() const
+    {
+        try {
+            return device_->reply_due();
+        } catch (...) {
+            return std::nullopt;  // polled as any other device
+        }
     }
 
     // The device's next reply, if it has one, ended with "\n" for the reader.

@@ -4,6 +4,8 @@
 #include "own.h"
 #include "session.h"
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <new>
@@ -14,7 +16,9 @@ namespace {
 // The installed wait hook.  Read under its own mutex and called outside it.
 struct WaitHookSlot {
     std::mutex mutex;
-    visa::WaitHook hook = nullptr;
+    visa::WaitHook hook = nullptr;              // a plain hook, or
+    visa::SleepingWaitHook sleeping = nullptr;  // a sleeping one and its wake
+    visa::WaitWake wake = nullptr;
     void* context = nullptr;
 };
 
@@ -28,6 +32,10 @@ WaitHookSlot& wait_hook_slot()
 // re-enter it.
 thread_local bool in_wait_hook = false;
 
+// How long a sleeping hook may wait for a worker, which wakes it when done:
+// the bound only limits the cost of a wake gone astray.
+constexpr std::chrono::milliseconds worker_wait_bound{1000};
+
 }  // namespace
 
 namespace visa {
@@ -37,6 +45,18 @@ void set_wait_hook(WaitHook hook, void* context) noexcept
     WaitHookSlot& slot = wait_hook_slot();
     std::lock_guard lock(slot.mutex);
     slot.hook = hook;
+    slot.sleeping = nullptr;
+    slot.wake = nullptr;
+    slot.context = context;
+}
+
+void set_wait_hook(SleepingWaitHook hook, WaitWake wake, void* context) noexcept
+{
+    WaitHookSlot& slot = wait_hook_slot();
+    std::lock_guard lock(slot.mutex);
+    slot.hook = nullptr;
+    slot.sleeping = hook;
+    slot.wake = hook ? wake : nullptr;
     slot.context = context;
 }
 
@@ -44,26 +64,49 @@ void set_wait_hook(WaitHook hook, void* context) noexcept
 
 namespace visa::detail {
 
-bool call_wait_hook() noexcept
+HookRun call_wait_hook(std::chrono::milliseconds most) noexcept
 {
-    if (in_wait_hook) return false;
+    if (in_wait_hook) return HookRun::none;
     visa::WaitHook hook = nullptr;
+    visa::SleepingWaitHook sleeping = nullptr;
     void* context = nullptr;
     {
         WaitHookSlot& slot = wait_hook_slot();
         std::lock_guard lock(slot.mutex);
         hook = slot.hook;
+        sleeping = slot.sleeping;
         context = slot.context;
     }
-    if (!hook) return false;
+    if (!hook && !sleeping) return HookRun::none;
     in_wait_hook = true;
     try {
-        hook(context);
+        if (sleeping)
+            sleeping(context, std::max(most, std::chrono::milliseconds(1)));
+        else
+            hook(context);
     } catch (...) {
         // The wait goes on; a failing hook must not end a transfer.
     }
     in_wait_hook = false;
-    return true;
+    return sleeping ? HookRun::slept : HookRun::plain;
+}
+
+void wake_wait_hook() noexcept
+{
+    visa::WaitWake wake = nullptr;
+    void* context = nullptr;
+    {
+        WaitHookSlot& slot = wait_hook_slot();
+        std::lock_guard lock(slot.mutex);
+        wake = slot.wake;
+        context = slot.context;
+    }
+    if (!wake) return;
+    try {
+        wake(context);
+    } catch (...) {
+        // The hook's own bound still ends its wait.
+    }
 }
 
 bool has_wait_hook() noexcept
@@ -71,7 +114,7 @@ bool has_wait_hook() noexcept
     if (in_wait_hook) return false;
     WaitHookSlot& slot = wait_hook_slot();
     std::lock_guard lock(slot.mutex);
-    return slot.hook != nullptr;
+    return slot.hook != nullptr || slot.sleeping != nullptr;
 }
 
 ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
@@ -81,9 +124,21 @@ ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
         if (!has_wait_hook()) return body();
         std::packaged_task<ViStatus()> task(body);
         std::future<ViStatus> done = task.get_future();
-        std::thread worker(std::move(task));
-        while (done.wait_for(visa::wait_hook_interval) != std::future_status::ready)
-            call_wait_hook();
+        // The worker's end wakes a sleeping hook: the waiting thread sleeps
+        // until then instead of looking every interval.
+        std::thread worker([&task] {
+            task();
+            wake_wait_hook();
+        });
+        if (done.wait_for(visa::wait_hook_interval) != std::future_status::ready) {
+            for (;;) {
+                const HookRun ran = call_wait_hook(worker_wait_bound);
+                if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) break;
+                if (ran != HookRun::slept &&
+                    done.wait_for(visa::wait_hook_interval) == std::future_status::ready)
+                    break;
+            }
+        }
         worker.join();
         return done.get();
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -114,6 +115,9 @@ struct QtView::Impl {
     std::vector<int> shown;  // displayed panels, the most recent last
     bool cursorOverridden = false;
     QObject connections;  // context of the view's connections to Qt, gone with the view
+    // The user-interface thread's, for wake() from any thread.
+    QAbstractEventDispatcher* const uiDispatcher =
+        QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
 
     PanelView* find(int handle)
     {
@@ -535,6 +539,26 @@ void QtView::keep_painted()
 {
     impl_->block_input();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtView::wait_painted(std::chrono::milliseconds most)
+{
+    // Another thread's wait can neither paint nor sleep in this thread's
+    // event loop: it only sleeps.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        sleep_unless_woken(most);
+        return;
+    }
+    impl_->block_input();
+    impl_->wait_for_event(most, Qt::PreciseTimer, QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtView::wake() noexcept
+{
+    // Thread-safe, and kept until the dispatcher next waits when it is not
+    // waiting now.
+    if (impl_->uiDispatcher) impl_->uiDispatcher->wakeUp();
+    View::wake();
 }
 
 std::string file_dialog_filter(const std::string& typeList)
