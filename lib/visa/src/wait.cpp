@@ -64,19 +64,29 @@ void set_wait_hook(SleepingWaitHook hook, WaitWake wake, void* context) noexcept
 
 namespace visa::detail {
 
+namespace {
+
+// What is installed now: read under the slot's mutex, called outside it.
+struct Installed {
+    visa::WaitHook hook;
+    visa::SleepingWaitHook sleeping;
+    visa::WaitWake wake;
+    void* context;
+};
+
+Installed installed()
+{
+    WaitHookSlot& slot = wait_hook_slot();
+    std::lock_guard lock(slot.mutex);
+    return {slot.hook, slot.sleeping, slot.wake, slot.context};
+}
+
+}  // namespace
+
 HookRun call_wait_hook(std::chrono::milliseconds most) noexcept
 {
     if (in_wait_hook) return HookRun::none;
-    visa::WaitHook hook = nullptr;
-    visa::SleepingWaitHook sleeping = nullptr;
-    void* context = nullptr;
-    {
-        WaitHookSlot& slot = wait_hook_slot();
-        std::lock_guard lock(slot.mutex);
-        hook = slot.hook;
-        sleeping = slot.sleeping;
-        context = slot.context;
-    }
+    const auto [hook, sleeping, wake, context] = installed();
     if (!hook && !sleeping) return HookRun::none;
     in_wait_hook = true;
     try {
@@ -93,14 +103,7 @@ HookRun call_wait_hook(std::chrono::milliseconds most) noexcept
 
 void wake_wait_hook() noexcept
 {
-    visa::WaitWake wake = nullptr;
-    void* context = nullptr;
-    {
-        WaitHookSlot& slot = wait_hook_slot();
-        std::lock_guard lock(slot.mutex);
-        wake = slot.wake;
-        context = slot.context;
-    }
+    const auto [hook, sleeping, wake, context] = installed();
     if (!wake) return;
     try {
         wake(context);
@@ -112,9 +115,8 @@ void wake_wait_hook() noexcept
 bool has_wait_hook() noexcept
 {
     if (in_wait_hook) return false;
-    WaitHookSlot& slot = wait_hook_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.hook != nullptr || slot.sleeping != nullptr;
+    const Installed now = installed();
+    return now.hook != nullptr || now.sleeping != nullptr;
 }
 
 ViStatus run_with_wait_hook(const std::function<ViStatus()>& body)
