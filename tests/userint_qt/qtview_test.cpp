@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -430,6 +431,38 @@ TEST_F(QtViewTest, SwitchAndToggleFlipAndShowTheirState)
                                              {h, HOLD, EVENT_VAL_CHANGED},
                                              {h, HOLD, EVENT_COMMIT}}));
     }
+}
+
+// The wait notice's bar shows the part done as a stretch in the highlight
+// colour and the percent as its text, both following the value.
+TEST_F(QtViewTest, AProgressBarShowsThePartDoneAndItsPercent)
+{
+    const int h = LoadPanel(0, "kx7468fp.uir", SWEEP_WAIT);
+    ASSERT_GT(h, 0) << userint::last_error();
+    ASSERT_EQ(DisplayPanel(h), 0);
+    auto* bar = widget<QProgressBar>(h, SWEEP_WAIT_PROGRESS);
+    const QColor highlight = bar->palette().color(QPalette::Highlight);
+    QImage previous;
+    for (const double value : {0.0, 42.0, 43.0, 100.0}) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(SetCtrlVal(h, SWEEP_WAIT_PROGRESS, value), 0);
+        const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Above the text, the stretch done from the left.
+        int done = 0;
+        for (int x = 2; x < shot.width() - 2; ++x)
+            done += shot.pixelColor(x, 3) == highlight ? 1 : 0;
+        EXPECT_NEAR(100.0 * done / (shot.width() - 4), value, 1.0);
+        // The percent's glyphs: colours that are neither the stretch, the
+        // rest of the bar nor its frame, across the middle.
+        QSet<QRgb> colours;
+        for (int x = 0; x < shot.width(); ++x)
+            colours.insert(shot.pixel(x, shot.height() / 2));
+        EXPECT_GT(colours.size(), 4);
+        EXPECT_EQ(bar->text(), QString::number(int(value)) + QStringLiteral(" %"));
+        EXPECT_NE(shot, previous);
+        previous = shot;
+    }
+    EXPECT_EQ(DiscardPanel(h), 0);
 }
 
 // An On/Off switch (the output) shows On in a colour, not in a shade of

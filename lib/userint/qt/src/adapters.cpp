@@ -11,13 +11,16 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -459,11 +462,92 @@ private:
     QLineEdit* field_;
 };
 
+// A bar that paints itself plainly: the style's bar shapes its text anew
+// and draws its stripes each time the percent moves, which was most of what
+// a wait notice cost while the program waited.  Every pixel is painted, so
+// the panel under it is not.
+class PlainProgressBar final : public QProgressBar {
+public:
+    PlainProgressBar() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        p.setPen(pal.color(QPalette::Mid));
+        p.setBrush(pal.base());
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+        const QRect inside = rect().adjusted(2, 2, -2, -2);
+        const qint64 span = qint64(maximum()) - minimum();
+        const double part = span > 0 ? double(qint64(value()) - minimum()) / double(span) : 0.0;
+        QRect done = inside;
+        done.setWidth(int(std::lround(inside.width() * std::clamp(part, 0.0, 1.0))));
+        p.fillRect(done, pal.highlight());
+        if (!isTextVisible()) return;
+
+        // Light on the part done, dark on the rest, as the style does.
+        const QString text = this->text();
+        const auto draw = [&](const auto& paintText) {
+            p.setClipRect(done);
+            p.setPen(pal.color(QPalette::HighlightedText));
+            paintText();
+            p.setClipRect(inside.adjusted(done.width(), 0, 0, 0));
+            p.setPen(pal.color(QPalette::Text));
+            paintText();
+        };
+        const QGlyphRun run = glyphs(text);
+        if (run.glyphIndexes().isEmpty()) {
+            draw([&] { p.drawText(inside, Qt::AlignCenter, text); });
+            return;
+        }
+        const QPointF at(inside.left() + (inside.width() - run.boundingRect().width()) / 2.0,
+                         inside.top() +
+                             (inside.height() - rawFont_.ascent() - rawFont_.descent()) / 2.0 +
+                             rawFont_.ascent());
+        draw([&] { p.drawGlyphRun(at, run); });
+    }
+
+private:
+    // The percent's glyphs straight from the font, side by side: digits, a
+    // space and a percent sign need no shaping.  Empty when the font lacks
+    // one of them, and the text is then laid out as usual.
+    QGlyphRun glyphs(const QString& text)
+    {
+        if (rawFontFor_ != font() || !rawFont_.isValid()) {
+            rawFont_ = QRawFont::fromFont(font());
+            rawFontFor_ = font();
+        }
+        QGlyphRun run;
+        if (!rawFont_.isValid()) return run;
+        const QList<quint32> indexes = rawFont_.glyphIndexesForString(text);
+        if (indexes.size() != text.size() || indexes.contains(0u)) return run;
+        const QList<QPointF> advances = rawFont_.advancesForGlyphIndexes(indexes);
+        QList<QPointF> positions;
+        positions.reserve(advances.size());
+        QPointF pen;
+        for (const QPointF& a : advances) {
+            positions.append(pen);
+            pen += a;
+        }
+        run.setRawFont(rawFont_);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        run.setBoundingRect(
+            QRectF(0, -rawFont_.ascent(), pen.x(), rawFont_.ascent() + rawFont_.descent()));
+        return run;
+    }
+    QFont rawFontFor_;
+    QRawFont rawFont_;
+};
+
 // A read-only number shown as a bar between the control's minimum and
 // maximum (0 to 100 without them), with the percentage done as its text.
 class ProgressAdapter final : public ControlAdapter {
 public:
-    ProgressAdapter(int panel, const CtrlDesc& d) : ControlAdapter(panel, d), bar_(new QProgressBar)
+    ProgressAdapter(int panel, const CtrlDesc& d)
+        : ControlAdapter(panel, d), bar_(new PlainProgressBar)
     {
         bar_->setRange(0, kSteps);
         bar_->setTextVisible(true);
