@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -80,6 +81,7 @@ struct Probe {
     QWidget* window = nullptr;
     QLineEdit* model = nullptr;
     clock_type::time_point first{}, last{};
+    clock_type::duration longestGap{};
     int calls = 0;
     QImage before{}, midway{}, modelRendered{};
     QString modelShown{};
@@ -101,6 +103,7 @@ void probing_hook(void* context)
         QTimer::singleShot(50, p.window,
                            [panel = p.panel] { SetCtrlVal(panel, MAIN_MODEL, kWaitingText); });
     }
+    if (p.calls > 1) p.longestGap = std::max(p.longestGap, now - p.last);
     p.last = now;
     if (p.midway.isNull() && now - p.first >= 300ms) {
         p.midway = on_screen(p.window);
@@ -145,9 +148,13 @@ TEST(MainWindowWait, ASilentGeneratorsOutputCallKeepsTheMainWindowPainted)
     visa::set_wait_hook(nullptr, nullptr);
     EXPECT_EQ(result, 0);
 
-    // The driver waited out its 2 s timeout, calling the hook all along.
+    // The driver waited out its 2 s timeout, calling the hook all along: by
+    // the longest gap between two calls, not by their number, which a busy
+    // machine lowers (the interval runs from the end of the hook's call).
     EXPECT_GE(probe.last - probe.first, 1800ms);
-    EXPECT_GE(probe.calls, 1800ms / visa::wait_hook_interval);
+    EXPECT_GE(probe.calls, 4);
+    EXPECT_LE(probe.longestGap, 10 * visa::wait_hook_interval)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(probe.longestGap).count() << " ms";
     ASSERT_FALSE(probe.midway.isNull()) << "the hook never ran 300 ms into the wait";
     const auto png = qt_test::output_dir() / "main-window-mid-wait.png";
     std::filesystem::remove(png);
