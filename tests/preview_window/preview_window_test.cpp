@@ -165,8 +165,6 @@ TEST_F(PreviewWindowTest, FollowsTheActiveChannelAndTheAppliedSetup)
     EXPECT_TRUE(window.heading().contains("Triangle"));
 }
 
-// The README's pictures: a sine burst, an arbitrary segment, a sequence, an
-// FSK stream and a sweep, written to the test output folder.
 // The test screen (800 px wide) is narrower than the window's own size: it
 // opens within the screen, its buttons whole.
 TEST_F(PreviewWindowTest, OpensWithinASmallScreen)
@@ -182,6 +180,8 @@ TEST_F(PreviewWindowTest, OpensWithinASmallScreen)
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 }
 
+// The README's pictures: a sine burst, an arbitrary segment, a sequence, an
+// FSK stream and a sweep, written to the test output folder.
 TEST_F(PreviewWindowTest, Screenshots)
 {
     const char* folder = std::getenv("FP_TEST_OUTPUT");
